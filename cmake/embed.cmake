@@ -1,0 +1,22 @@
+# Writes a C++ source holding the program's resources as byte arrays, so that
+# the portable layer finds them by integer id as the system's loader would.
+# Inputs: OUT (the .cpp to write) and ITEMS, a list of id:type:path triples.
+set(body "")
+set(table "")
+set(n 0)
+foreach(item IN LISTS ITEMS)
+  string(REPLACE ":" ";" parts "${item}")
+  list(GET parts 0 id)
+  list(GET parts 1 type)
+  list(GET parts 2 path)
+  file(READ "${path}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(REGEX REPLACE "((0x..,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "const unsigned char Data${n}[${size}] = {\n${bytes}};\n")
+  string(APPEND table "    {${id}, ${type}, Data${n}, ${size}},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+file(WRITE "${OUT}.tmp" "// Generated at build time from resources/.\n#include \"resources.h\"\n\nnamespace portable {\nnamespace {\n${body}const EmbeddedResource Table[] = {\n${table}};\n}  // namespace\n\nstd::span<const EmbeddedResource> EmbeddedResources() { return Table; }\n\n}  // namespace portable\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -E copy_if_different "${OUT}.tmp" "${OUT}")

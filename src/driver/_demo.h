@@ -1,0 +1,18 @@
+// The demonstration from window to teardown: sizes and opens the window, sets
+// up the display, starts the music, prepares and runs the five scenes in
+// order, and tears everything down. Returns the exit code, always 0.
+#pragma once
+
+#include <cstdint>
+
+constexpr const char* DemoTitle = "DirectDraw Demo (Alt+Enter=Fullscreen)";
+constexpr const char* MusicFile = "music.mid";
+constexpr std::int32_t SceneSeconds = 17;
+constexpr std::int32_t ClientWidth = 640;
+constexpr std::int32_t BackWidth = 320;
+constexpr std::int32_t BackHeight = 200;
+
+// Client height for a screen of cx x cy: cy * 640 / cx, rounded half to even.
+std::int32_t ClientHeightFor(std::int32_t cx, std::int32_t cy);
+
+int RunDemo();

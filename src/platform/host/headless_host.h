@@ -1,0 +1,83 @@
+// Control of the headless host: a host with no screen at all. It keeps a
+// virtual clock, plays back scripted input, captures every present and
+// answers message boxes at once, so that whole runs are deterministic.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host.h"
+
+namespace headless {
+
+struct Config {
+  host::ScreenMode screen{1920, 1080, 32, 60};
+  host::FrameMetrics frame{4, 4, 19};
+  std::uint32_t tick0 = 0;   // the first GetTickCount reading
+  bool audio = true;         // whether AudioOpen finds a device
+  bool keepFrames = false;   // keep every presented client image (RGB8)
+};
+
+// Starts afresh: clock, window, queue of scripted events, records.
+void Reset(const Config& config);
+
+// Scripted input. An event scheduled at present N becomes pending once N
+// presents have been made (N = 0: pending from the start); one scheduled at a
+// tick once the clock has reached it.
+void AtPresent(int presents, host::Event event);
+void AtTick(std::uint32_t tick, host::Event event);
+
+// Helpers for the common events.
+host::Event Key(int virtualKey, bool down, bool alt = false);
+host::Event Simple(host::EventKind kind);
+
+struct Presented {
+  int clientWidth;
+  int clientHeight;
+  host::Rect dest;
+  std::vector<std::uint8_t> rgb;  // client image, 3 bytes a pixel (only with keepFrames)
+};
+
+// Called at every present with the raw picture handed to the host, before it
+// is stretched: the back buffer as the program drew it.
+using PresentObserver = std::function<void(const host::Picture& picture, int presentIndex)>;
+void ObservePresents(PresentObserver observer);
+
+int PresentCount();
+int VerticalBlankCount();
+const std::vector<Presented>& Frames();
+
+struct Box {
+  std::string caption;
+  std::string text;
+};
+const std::vector<Box>& MessageBoxes();
+
+// What the window looks like to the window manager.
+struct WindowState {
+  bool open;
+  bool visible;
+  bool framed;
+  bool cursorVisible;
+  host::Rect outer;
+  std::string title;
+};
+WindowState Window();
+
+std::uint64_t Now();  // the virtual clock in milliseconds since tick0, never wrapping
+void Advance(std::uint32_t milliseconds);
+
+// Audio pulled from the program's fill callback so far, interleaved stereo.
+// PumpAudio renders `frames` more frames through the open callback.
+void PumpAudio(int frames);
+const std::vector<float>& Audio();
+bool AudioIsOpen();
+int AudioRate();
+
+// Set when WaitEvent found nothing scheduled: the run would have blocked for
+// ever, so the host delivered a Close instead.
+bool Starved();
+
+}  // namespace headless

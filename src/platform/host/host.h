@@ -1,0 +1,95 @@
+// The host seam: the little that the portable Win32 layer needs from the
+// machine underneath. Every Win32 meaning (queues, default handling,
+// accelerators, styles) lives above this line; a host only shows pixels,
+// reports input and keeps time. One host is linked into each program:
+// sdl_host for the real window, headless_host for tests and offline rendering.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+struct ScreenMode {
+  int width;
+  int height;
+  int bitsPerPixel;  // 8, 16, 24 or 32: the pixel size of the screen's surfaces
+  int refreshHz;
+};
+
+// Border and caption thickness of a framed window, in pixels.
+struct FrameMetrics {
+  int frameX;
+  int frameY;
+  int caption;
+};
+
+// A picture in the screen's pixel format, rows `pitch` bytes apart.
+struct Picture {
+  const void* pixels;
+  int width;
+  int height;
+  int pitch;
+  int bitsPerPixel;
+};
+
+struct Rect {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
+enum class EventKind {
+  KeyDown,      // virtualKey, alt, repeat
+  KeyUp,        // virtualKey, alt
+  Close,        // the user asked the window manager to close the window
+  FocusGained,  // the application became the active one
+  FocusLost,
+  Moved,        // the user moved or resized the window: rect is its outer rectangle
+  ScreenLost,   // the screen changed under the program (its surfaces are lost)
+};
+
+struct Event {
+  EventKind kind;
+  int virtualKey;  // Windows virtual-key code
+  bool alt;
+  bool repeat;
+  Rect rect;
+};
+
+ScreenMode Screen();
+FrameMetrics Frame();
+
+// The one top-level window. Rectangles are outer rectangles in screen pixels;
+// `framed` says whether the border and caption of Frame() surround the client.
+void WindowOpen(const char* title, Rect outer, bool framed);
+void WindowPlace(Rect outer, bool framed);
+void WindowShow(bool visible);
+void WindowClose();
+void CursorShow(bool visible);
+
+// Shows `picture` stretched into `dest` (client coordinates, may overhang the
+// client area, which clips it) of a client area clientWidth x clientHeight.
+// Client pixels outside `dest` show the window's black background.
+void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeight);
+void WaitVerticalBlank();
+
+bool PollEvent(Event& event);
+// Blocks until an event is pending or Wake() is called.
+void WaitEvent();
+// Thread-safe: ends a WaitEvent on the program's thread.
+void Wake();
+
+std::uint32_t Ticks();  // milliseconds, wrapping at 2^32
+void Sleep(std::uint32_t milliseconds);
+
+// A modal message box with one OK button; returns when it is dismissed.
+void MessageBox(const char* caption, const char* text);
+
+// Audio out: the host pulls interleaved stereo samples from `fill` on a thread
+// of its own. Returns false when there is no audio device.
+using AudioFill = void (*)(void* user, float* stereo, int frames);
+bool AudioOpen(int sampleRate, AudioFill fill, void* user);
+void AudioClose();
+
+}  // namespace host
