@@ -1,0 +1,35 @@
+// Test fixture: the program's window and display, set up on the headless host
+// as the driver sets them up, at a chosen screen depth.
+#pragma once
+
+#include <cstdint>
+
+#include "headless_host.h"
+#include "presentation/_display.h"
+#include "presentation/_surface.h"
+#include "presentation/_window.h"
+
+namespace harness {
+
+// Resets the headless host (screen depth `depth`, other settings from
+// `config`), clears injected faults and the window state, then creates the
+// window (640 x client height for the screen) and an initialised display of
+// 320 x 200. The back buffer starts black. Destroys both on scope exit.
+class Stage {
+ public:
+  explicit Stage(int depth = 32, headless::Config config = {});
+  ~Stage();
+  Stage(const Stage&) = delete;
+  Stage& operator=(const Stage&) = delete;
+
+  CWindow* window = nullptr;
+  CDisplay* display = nullptr;
+};
+
+// Back-buffer pixel (x, y) unpacked through the back buffer's own format.
+RGBTriple BackPixel(const CDisplay& display, int x, int y);
+
+// Sets the shared generator back to its start-of-program state.
+void ResetRandom();
+
+}  // namespace harness
