@@ -1,0 +1,291 @@
+// The headless host: a screen in memory, a virtual clock and scripted input.
+// Every tick read advances the clock by 1 ms and every vertical-blank wait
+// moves it to the next refresh boundary, so runs are fast and repeatable.
+#include "headless_host.h"
+
+#include <atomic>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+
+namespace {
+
+struct Scheduled {
+  bool byTick;
+  std::uint64_t when;  // presents made, or clock time since tick0
+  host::Event event;
+};
+
+struct State {
+  headless::Config config;
+  std::uint64_t now = 0;
+  std::deque<Scheduled> scheduled;  // in the order they were scripted
+  std::deque<host::Event> pending;
+  int presents = 0;
+  int verticalBlanks = 0;
+  std::vector<headless::Presented> frames;
+  std::vector<headless::Box> boxes;
+  headless::PresentObserver observer;
+  headless::WindowState window{};
+  bool starved = false;
+  host::AudioFill audioFill = nullptr;
+  void* audioUser = nullptr;
+  int audioRate = 0;
+  std::vector<float> audio;
+};
+
+State& S() {
+  static State state;
+  return state;
+}
+
+std::atomic<bool> woken{false};
+std::mutex audioLock;  // the fill callback may be swapped while a test pumps
+
+// Moves every scheduled event that is due into the pending queue.
+void Release() {
+  State& s = S();
+  for (auto it = s.scheduled.begin(); it != s.scheduled.end();) {
+    const bool due = it->byTick ? s.now >= it->when : static_cast<std::uint64_t>(s.presents) >= it->when;
+    if (due) {
+      s.pending.push_back(it->event);
+      it = s.scheduled.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::uint8_t Widen(std::uint32_t v, int bits) {
+  const std::uint32_t max = (1u << bits) - 1;
+  return static_cast<std::uint8_t>(v * 255 / max);
+}
+
+// One picture pixel as RGB8.
+void PixelRGB(const host::Picture& p, int x, int y, std::uint8_t* out) {
+  const auto* row = static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
+  switch (p.bitsPerPixel) {
+    case 16: {
+      const std::uint32_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
+      out[0] = Widen((v >> 11) & 31, 5);
+      out[1] = Widen((v >> 5) & 63, 6);
+      out[2] = Widen(v & 31, 5);
+      return;
+    }
+    case 32: {
+      const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
+      out[0] = static_cast<std::uint8_t>(v >> 16);
+      out[1] = static_cast<std::uint8_t>(v >> 8);
+      out[2] = static_cast<std::uint8_t>(v);
+      return;
+    }
+    case 8:
+      out[0] = out[1] = out[2] = row[x];
+      return;
+    default:
+      out[0] = out[1] = out[2] = 0;
+  }
+}
+
+}  // namespace
+
+namespace headless {
+
+void Reset(const Config& config) {
+  State& s = S();
+  {
+    std::lock_guard<std::mutex> guard(audioLock);
+    s.audioFill = nullptr;
+    s.audioUser = nullptr;
+    s.audioRate = 0;
+    s.audio.clear();
+  }
+  s.config = config;
+  s.now = 0;
+  s.scheduled.clear();
+  s.pending.clear();
+  s.presents = 0;
+  s.verticalBlanks = 0;
+  s.frames.clear();
+  s.boxes.clear();
+  s.observer = nullptr;
+  s.window = WindowState{};
+  s.starved = false;
+  woken = false;
+}
+
+void AtPresent(int presents, host::Event event) {
+  S().scheduled.push_back(Scheduled{false, static_cast<std::uint64_t>(presents < 0 ? 0 : presents), event});
+}
+
+void AtTick(std::uint32_t tick, host::Event event) {
+  // Ticks count from tick0 and wrap; the clock itself never does.
+  const std::uint32_t offset = tick - S().config.tick0;
+  S().scheduled.push_back(Scheduled{true, offset, event});
+}
+
+host::Event Key(int virtualKey, bool down, bool alt) {
+  return host::Event{down ? host::EventKind::KeyDown : host::EventKind::KeyUp, virtualKey, alt, false, {}};
+}
+
+host::Event Simple(host::EventKind kind) { return host::Event{kind, 0, false, false, {}}; }
+
+void ObservePresents(PresentObserver observer) { S().observer = std::move(observer); }
+int PresentCount() { return S().presents; }
+int VerticalBlankCount() { return S().verticalBlanks; }
+const std::vector<Presented>& Frames() { return S().frames; }
+const std::vector<Box>& MessageBoxes() { return S().boxes; }
+WindowState Window() { return S().window; }
+std::uint64_t Now() { return S().now; }
+void Advance(std::uint32_t milliseconds) { S().now += milliseconds; }
+bool Starved() { return S().starved; }
+
+void PumpAudio(int frames) {
+  std::lock_guard<std::mutex> guard(audioLock);
+  State& s = S();
+  if (s.audioFill == nullptr || frames <= 0) return;
+  const std::size_t at = s.audio.size();
+  s.audio.resize(at + static_cast<std::size_t>(frames) * 2, 0.0f);
+  s.audioFill(s.audioUser, s.audio.data() + at, frames);
+}
+
+const std::vector<float>& Audio() { return S().audio; }
+
+bool AudioIsOpen() {
+  std::lock_guard<std::mutex> guard(audioLock);
+  return S().audioFill != nullptr;
+}
+
+int AudioRate() { return S().audioRate; }
+
+}  // namespace headless
+
+namespace host {
+
+ScreenMode Screen() { return S().config.screen; }
+FrameMetrics Frame() { return S().config.frame; }
+
+void WindowOpen(const char* title, Rect outer, bool framed) {
+  headless::WindowState& w = S().window;
+  w.open = true;
+  w.visible = false;
+  w.framed = framed;
+  w.cursorVisible = true;
+  w.outer = outer;
+  w.title = title != nullptr ? title : "";
+}
+
+void WindowPlace(Rect outer, bool framed) {
+  S().window.outer = outer;
+  S().window.framed = framed;
+}
+
+void WindowShow(bool visible) { S().window.visible = visible; }
+
+void WindowClose() {
+  S().window.open = false;
+  S().window.visible = false;
+}
+
+void CursorShow(bool visible) { S().window.cursorVisible = visible; }
+
+void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeight) {
+  State& s = S();
+  if (s.observer) s.observer(picture, s.presents);
+  if (s.config.keepFrames) {
+    headless::Presented frame{clientWidth, clientHeight, dest, {}};
+    frame.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
+                         static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
+                     0);
+    if (dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0) {
+      for (int y = 0; y < clientHeight; ++y) {
+        if (y < dest.y || y >= dest.y + dest.height) continue;
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y - dest.y) * picture.height / dest.height);
+        for (int x = 0; x < clientWidth; ++x) {
+          if (x < dest.x || x >= dest.x + dest.width) continue;
+          const int sx = static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width);
+          PixelRGB(picture, sx, sy, &frame.rgb[(static_cast<std::size_t>(y) * clientWidth + x) * 3]);
+        }
+      }
+    }
+    s.frames.push_back(std::move(frame));
+  }
+  ++s.presents;
+  Release();
+}
+
+void WaitVerticalBlank() {
+  State& s = S();
+  const std::uint64_t hz = s.config.screen.refreshHz > 0 ? static_cast<std::uint64_t>(s.config.screen.refreshHz) : 60;
+  // Boundary k lies at ceil(k * 1000 / hz) ms; go to the first one after now.
+  const std::uint64_t k = s.now * hz / 1000 + 1;
+  std::uint64_t boundary = (k * 1000 + hz - 1) / hz;
+  if (boundary <= s.now) boundary = s.now + 1;
+  s.now = boundary;
+  ++s.verticalBlanks;
+}
+
+bool PollEvent(Event& event) {
+  State& s = S();
+  Release();
+  if (s.pending.empty()) return false;
+  event = s.pending.front();
+  s.pending.pop_front();
+  return true;
+}
+
+void WaitEvent() {
+  State& s = S();
+  if (woken.exchange(false)) return;
+  Release();
+  if (!s.pending.empty()) return;
+  // Jump the clock to the next scripted tick, if any.
+  bool found = false;
+  std::uint64_t next = 0;
+  for (const Scheduled& e : s.scheduled) {
+    if (e.byTick && (!found || e.when < next)) {
+      next = e.when;
+      found = true;
+    }
+  }
+  if (found) {
+    if (next > s.now) s.now = next;
+    Release();
+    return;
+  }
+  // Nothing will ever arrive: a real user would close the window here.
+  s.starved = true;
+  s.pending.push_back(headless::Simple(EventKind::Close));
+}
+
+void Wake() { woken = true; }
+
+std::uint32_t Ticks() {
+  State& s = S();
+  const auto t = static_cast<std::uint32_t>(s.config.tick0 + s.now);
+  s.now += 1;
+  return t;
+}
+
+void Sleep(std::uint32_t milliseconds) { S().now += milliseconds; }
+
+void MessageBox(const char* caption, const char* text) {
+  S().boxes.push_back(headless::Box{caption != nullptr ? caption : "", text != nullptr ? text : ""});
+}
+
+bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
+  if (!S().config.audio || fill == nullptr) return false;
+  std::lock_guard<std::mutex> guard(audioLock);
+  S().audioFill = fill;
+  S().audioUser = user;
+  S().audioRate = sampleRate;
+  return true;
+}
+
+void AudioClose() {
+  std::lock_guard<std::mutex> guard(audioLock);
+  S().audioFill = nullptr;
+  S().audioUser = nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#include "harness.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "driver/_demo.h"
+#include "faults.h"
+#include "internal.h"
+#include "presentation/_ddraw.h"
+#include "runtime/_random.h"
+
+namespace harness {
+
+namespace {
+
+// The window unit's input state lives for the whole program; a test run
+// starts it from zero as a new program would.
+void ResetWindowState() {
+  std::fill(std::begin(KeyState), std::end(KeyState), BYTE{0});
+  AppActive = 0;
+  FullScreen = 0;
+  Accelerators = nullptr;
+  SavedWindowRect = RECT{};
+}
+
+}  // namespace
+
+Stage::Stage(int depth, headless::Config config) {
+  config.screen.bitsPerPixel = depth;
+  headless::Reset(config);
+  portable::ClearFaults();
+  portable::ResetUser();
+  ResetWindowState();
+  LoadDirectDraw();
+  const int cx = GetSystemMetrics(SM_CXSCREEN);
+  const int cy = GetSystemMetrics(SM_CYSCREEN);
+  window = CWindow::Create(DemoTitle, ClientWidth, ClientHeightFor(cx, cy));
+  display = CDisplay::Create(window, BackWidth, BackHeight);
+  display->Init();
+  if (display->Back != nullptr) display->Back->Fill(0);
+}
+
+Stage::~Stage() {
+  display->Destroy();
+  window->Destroy();
+  FreeDirectDraw();
+}
+
+RGBTriple BackPixel(const CDisplay& display, int x, int y) {
+  RGBTriple t{0, 0, 0};
+  display.Back->ColorToRGB(display.Back->GetPixel(x, y), t);
+  return t;
+}
+
+void ResetRandom() { SetRandomSeed(0); }
+
+}  // namespace harness
