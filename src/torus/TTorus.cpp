@@ -1,0 +1,269 @@
+#include "TTorus.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "../driver/_frameloop.h"
+#include "../runtime/_random.h"
+#include "../runtime/_round.h"
+
+namespace {
+
+using Real = long double;
+
+constexpr Real Pi = 3.141592653589793238462643383279502884L;
+
+// 32-bit two's-complement sum and product (wrap instead of overflowing).
+inline std::int32_t Add32(std::int32_t a, std::int32_t b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+inline std::int32_t Fixed(std::int32_t v) {  // v * 65536 in 16.16
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 16);
+}
+
+// Edge slope in 16.16: Round(dx * 65536 / dy), the quotient a real; dy > 0.
+inline std::int32_t Slope(std::int32_t dx, std::int32_t dy) {
+  return RoundInt32(Real(Fixed(dx)) / Real(dy));
+}
+
+// Column of an edge: (x * 65536 + accumulator) / 65536, truncated toward zero.
+inline std::int32_t EdgeColumn(std::int32_t x, std::int32_t accumulator) {
+  return Add32(Fixed(x), accumulator) / 65536;
+}
+
+constexpr std::int32_t ScreenRows = 200;
+
+}  // namespace
+
+void CTorus::Prepare(CWindow*, CDisplay*) {
+  MakeNoise(18);
+
+  for (int y = 0; y < BackgroundHeight; ++y)
+    std::memcpy(Background[y], &Noise[BackgroundOffset + BackgroundWidth * y], BackgroundWidth);
+
+  for (int j = 0; j < RingSteps; ++j) {
+    const double theta = double((j * Pi * 2) / RingSteps);
+    const double cosTheta = double(cosl(theta));
+    const double sinTheta = double(sinl(theta));
+    for (int k = 0; k < TubeSteps; ++k) {
+      const double phi = double((k * Pi * 2) / TubeSteps);
+      const double r = double(cosl(phi) * 24 + 64);
+      Vector3& v = Vertices[TubeSteps * j + k];
+      v.x = float(Real(r) * cosTheta);
+      v.y = float(sinl(phi) * 24);
+      v.z = float(Real(r) * sinTheta);
+    }
+  }
+
+  for (int j = 0; j < RingSteps; ++j) {
+    const int j1 = (j + 1) % RingSteps;
+    for (int k = 0; k < TubeSteps; ++k) {
+      const int k1 = (k + 1) % TubeSteps;
+      TorusFace& f = Faces[TubeSteps * j + k];
+      f.Corner[0] = TubeSteps * j + k1;
+      f.Corner[1] = TubeSteps * j + k;
+      f.Corner[2] = TubeSteps * j1 + k1;
+      f.Corner[3] = TubeSteps * j1 + k;
+      const Vector3& a = Vertices[f.Corner[0]];
+      const Vector3& b = Vertices[f.Corner[1]];
+      const Vector3& c = Vertices[f.Corner[2]];
+      const Vector3& d = Vertices[f.Corner[3]];
+      f.Centre.x = float((((Real(a.x) + b.x) + c.x) + d.x) / 4);
+      f.Centre.y = float((((Real(a.y) + b.y) + c.y) + d.y) / 4);
+      f.Centre.z = float((((Real(a.z) + b.z) + c.z) + d.z) / 4);
+    }
+  }
+}
+
+void CTorus::MakeNoise(std::uint8_t n) {
+  for (int i = 0; i < NoiseRow; ++i) Noise[i] = Random(255) < 100 ? 200 : 0;
+  // Noise[322..641] stay zero from construction.
+  for (int t = 2 * NoiseRow - 2; t < NoiseSize; ++t) {
+    const std::uint32_t r = Random(n);
+    const std::uint32_t sum = r + Noise[t - 642] + 4u * Noise[t - 1] + Noise[t - 322] +
+                              4u * Noise[t - 320] + Noise[t - 321];
+    Noise[t] = static_cast<std::uint8_t>(sum / 11);
+  }
+}
+
+bool CTorus::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
+  std::int32_t t = FirstTime;
+  return RunFrameLoop(*window, *display, seconds, FrameStyle{}, [&](CDisplay& d) {
+    DrawFrame(d, t);
+    t = Add32(t, TimeStep);
+  });
+}
+
+void CTorus::DrawFrame(CDisplay& display, std::int32_t t) {
+  DrawBackground(display);
+  Transform(t);
+  DrawFaces(display);
+}
+
+void CTorus::DrawBackground(CDisplay& display) const {
+  CSurface& back = *display.Back;
+  for (int y = 0; y < BackgroundHeight; ++y)
+    for (int x = 0; x < BackgroundWidth; ++x)
+      back.PutPixel(x, y, BackgroundColour(back, Background[y][x]));
+}
+
+void CTorus::Transform(std::int32_t t) {
+  const Real time = t;
+  const float ax = float(cosl(time / 2234117) * Pi + time / 1124548);
+  const float ay = float(cosl(time / 2614789) * Pi + time / 1345179);
+  const float az = float(cosl(time / 2421376) * Pi + time / 1515713);
+  const float tx = float(48 * cosl(time / 1266398));
+  const float ty = float(48 * sinl(time / 1424781));
+  const float tz = float(80 * sinl(time / 1912378));
+
+  Matrix4 rx, ry, rz, move, m;
+  SetRotationX(rx, ax);
+  SetRotationY(ry, ay);
+  SetRotationZ(rz, az);
+  SetTranslation(move, tx, ty, tz);
+  MatrixMultiply(rx, ry, m);
+  MatrixMultiply(m, rz, m);
+  MatrixMultiply(m, move, Matrix);
+  for (int i = 0; i < VertexCount; ++i) TransformPoint(Matrix, Vertices[i], Projected[i]);
+
+  Vector3 eye, target, up;
+  SetVector(eye, 0, 0, -200);
+  SetVector(target, 0, 0, 0);
+  SetVector(up, 0, 1, 0);
+  Matrix4 view;
+  SetLookAt(eye, target, up, view);
+  MatrixMultiply(Matrix, view, Matrix);
+  for (int i = 0; i < VertexCount; ++i) TransformPoint(view, Projected[i], Projected[i]);
+
+  Matrix4 projection;
+  SetProjection(projection, 1.0f, 1.6f, 1.0f, 500.0f);
+  MatrixMultiply(Matrix, projection, Matrix);
+  for (int i = 0; i < VertexCount; ++i) {
+    Vector3& p = Projected[i];
+    TransformPoint(projection, p, p);
+    // Divided by depth, not by w: the projection's fourth column is unused.
+    p.x = float(160 * Real(p.x) / p.z + 160);
+    p.y = float(100 - 100 * Real(p.y) / p.z);
+  }
+}
+
+void CTorus::DrawFaces(CDisplay& display) {
+  for (int i = 0; i < FaceCount; ++i) {
+    TorusFace& d = DrawList[i + 1];
+    std::memcpy(d.Corner, Faces[i].Corner, sizeof d.Corner);
+    TransformPoint(Matrix, Faces[i].Centre, d.Centre);
+  }
+  SortFaces(1, FaceCount);
+
+  const CSurface& back = *display.Back;
+  for (int k = 1; k <= FaceCount; ++k) {
+    TorusFace& f = DrawList[k];
+    const Vector3& p0 = Projected[f.Corner[0]];
+    const Vector3& p1 = Projected[f.Corner[1]];
+    const Vector3& p2 = Projected[f.Corner[2]];
+    const Vector3& p3 = Projected[f.Corner[3]];
+    TriangleNormal(p0, p1, p2, f.Normal);
+    const std::int32_t intensity = Intensity(f.Normal);
+    if (!FacesCamera(p0, p1, p2)) continue;
+
+    const std::int32_t x0 = RoundInt32(p0.x), y0 = RoundInt32(p0.y);
+    const std::int32_t x1 = RoundInt32(p1.x), y1 = RoundInt32(p1.y);
+    const std::int32_t x2 = RoundInt32(p2.x), y2 = RoundInt32(p2.y);
+    const std::int32_t x3 = RoundInt32(p3.x), y3 = RoundInt32(p3.y);
+    FillTriangle(display, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
+    FillTriangle(display, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
+  }
+}
+
+void CTorus::SortFaces(std::uint16_t lo, std::uint16_t hi) {
+  int i = lo;
+  int j = hi;
+  const float pivot = DrawList[(lo + hi) / 2].Centre.z;
+  do {
+    while (DrawList[i].Centre.z > pivot) ++i;
+    while (DrawList[j].Centre.z < pivot) --j;
+    if (i <= j) {
+      std::swap(DrawList[i], DrawList[j]);
+      ++i;
+      --j;
+    }
+  } while (j > i);
+  if (lo < j) SortFaces(lo, static_cast<std::uint16_t>(j));
+  if (i < hi) SortFaces(static_cast<std::uint16_t>(i), hi);
+}
+
+void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int32_t y,
+                   std::uint32_t colour) {
+  std::int32_t left = x1, right = x2;
+  if (!(x2 > x1)) std::swap(left, right);
+  if (left < 0) left = 0;
+  if (right >= BackgroundWidth) right = BackgroundWidth - 1;
+  CSurface& back = *display.Back;
+  for (std::int32_t x = left; x <= right; ++x) back.PutPixel(x, y, colour);
+}
+
+void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                          std::int32_t y2, std::int32_t x3, std::int32_t y3,
+                          std::uint32_t colour) {
+  // Strict tests: vertices on one row are exchanged too, which decides the
+  // edges walked.
+  if (!(y2 > y1)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (!(y3 > y1)) {
+    std::swap(x1, x3);
+    std::swap(y1, y3);
+  }
+  if (!(y3 > y2)) {
+    std::swap(x2, x3);
+    std::swap(y2, y3);
+  }
+  if (y1 >= ScreenRows || y3 < 0) return;
+
+  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
+  // accumulators advance on off-screen rows too.
+  std::int32_t a = 0, b = 0, c = 0;
+  if (y1 < y2) {
+    const std::int32_t da = Slope(x2 - x1, y2 - y1);
+    const std::int32_t db = Slope(x3 - x1, y3 - y1);
+    for (std::int32_t y = y1; y < y2; ++y) {
+      if (y >= 0 && y < ScreenRows)
+        HLine(display, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
+      a = Add32(a, da);
+      b = Add32(b, db);
+    }
+  }
+  if (y2 < y3) {
+    const std::int32_t dc = Slope(x3 - x2, y3 - y2);
+    const std::int32_t db = Slope(x3 - x1, y3 - y1);
+    for (std::int32_t y = y2; y <= y3; ++y) {
+      if (y >= 0 && y < ScreenRows)
+        HLine(display, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
+      c = Add32(c, dc);
+      b = Add32(b, db);
+    }
+  }
+}
+
+bool CTorus::FacesCamera(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
+  const Real c = (Real(p0.x) - p1.x) * (Real(p2.y) - p1.y) - (Real(p0.y) - p1.y) * (Real(p2.x) - p1.x);
+  return !(c >= 0);
+}
+
+std::int32_t CTorus::Intensity(const Vector3& normal) {
+  return RoundInt32(std::fabs(Real(normal.z)) * 127);
+}
+
+std::uint32_t CTorus::Colour1(const CSurface& surface, std::int32_t intensity) {
+  return surface.RGBToColor(BYTE(intensity + 128), BYTE(2 * intensity), 0);
+}
+
+std::uint32_t CTorus::Colour2(const CSurface& surface, std::int32_t intensity) {
+  return surface.RGBToColor(BYTE(2 * intensity), 0, BYTE(intensity + 128));
+}
+
+std::uint32_t CTorus::BackgroundColour(const CSurface& surface, std::uint8_t value) {
+  return surface.RGBToColor(0, BYTE(2 * value), 0);
+}
