@@ -1,0 +1,52 @@
+# The Windows program: the system code built against the system's own Win32,
+# GDI, DirectDraw and MCI, with the pictures and the accelerator table as
+# resources. Included from src/ after demo_system is defined.
+enable_language(RC)
+
+set(DEMO_RC ${PROJECT_SOURCE_DIR}/resources/demo.rc)
+
+# The resource script must name the same pictures under the same ids as the
+# portable embedding, so that both builds show the same thing.
+file(READ ${DEMO_RC} demo_rc_text)
+set(demo_rc_depends)
+foreach(item IN LISTS DEMO_BITMAPS)
+  string(REPLACE ":" ";" parts "${item}")
+  list(GET parts 0 id)
+  list(GET parts 2 path)
+  get_filename_component(name "${path}" NAME)
+  string(REPLACE "." "\\." name_re "${name}")
+  if(NOT demo_rc_text MATCHES "(^|\n)${id}[ \t]+BITMAP[ \t]+\"${name_re}\"")
+    message(FATAL_ERROR "resources/demo.rc lacks: ${id} BITMAP \"${name}\"")
+  endif()
+  list(APPEND demo_rc_depends ${path})
+endforeach()
+set_source_files_properties(${DEMO_RC} PROPERTIES OBJECT_DEPENDS "${demo_rc_depends}")
+
+# WIN32: a GUI-subsystem program, no console window.
+add_executable(demo WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/driver/main.cpp ${DEMO_RC})
+# The resource compiler finds the bitmap files through the include path.
+target_include_directories(demo PRIVATE ${PROJECT_SOURCE_DIR}/resources)
+
+# DDraw.dll is not linked: the program loads it at start-up and looks up
+# DirectDrawCreate, so a machine without it gets an error box, not a loader
+# failure.
+target_link_libraries(demo_system PUBLIC gdi32 user32 kernel32 winmm)
+target_link_libraries(demo PRIVATE demo_system)
+
+if(MSVC)
+  # The program's entry is main(); static run time, no redistributable needed.
+  target_link_options(demo PRIVATE /ENTRY:mainCRTStartup)
+  set_property(TARGET demo_system demo PROPERTY
+               MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
+elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  # The compiler's run time (libgcc, libstdc++, winpthread) goes into the
+  # program, which then needs only the system DLLs.
+  target_link_options(demo PRIVATE -static -static-libgcc -static-libstdc++)
+endif()
+
+# music.mid is opened by its bare name: keep a copy beside the program.
+if(EXISTS ${PROJECT_SOURCE_DIR}/resources/music.mid)
+  add_custom_command(TARGET demo POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/music.mid
+            $<TARGET_FILE_DIR:demo>/music.mid)
+endif()
