@@ -1,0 +1,295 @@
+#include "sequencer.h"
+
+#include <fcntl.h>
+#include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host.h"
+
+namespace portable {
+namespace {
+
+std::optional<std::string> soundFontOverride;
+
+// The synthesizer reports to stderr by default; this program logs nothing.
+void SilenceSynthesizerLog() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+  });
+}
+
+// Reads a whole regular file. A FIFO or device under the name would block or
+// never end, so only regular files are read, and only up to the size limit.
+std::optional<std::vector<std::uint8_t>> ReadSongFile(const char* name, MCIERROR& error) {
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = MCIERR_FILE_NOT_FOUND;
+    return std::nullopt;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes;
+  struct stat info {};
+  error = MCIERR_INVALID_FILE;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<std::uint64_t>(info.st_size) <= kMaxMidiFileBytes) {
+    std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
+    std::size_t got = 0;
+    while (got < data.size()) {
+      const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+      if (n <= 0) break;  // a file that shrank while read is refused below
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == data.size()) bytes = std::move(data);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+// The General MIDI soundfont: the synthesizer's configured default, then the
+// places the Debian soundfont packages install to.
+std::optional<std::string> FindSoundFont(fluid_settings_t* settings) {
+  if (soundFontOverride) {
+    if (fluid_is_soundfont(soundFontOverride->c_str())) return soundFontOverride;
+    return std::nullopt;
+  }
+  std::vector<std::string> candidates;
+  char* configured = nullptr;
+  if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured) {
+    candidates.emplace_back(configured);
+    fluid_free(configured);
+  }
+  for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                           "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3"})
+    candidates.emplace_back(path);
+  for (const std::string& path : candidates)
+    if (fluid_is_soundfont(path.c_str())) return path;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void SetSoundFontForTests(const char* path) {
+  if (path)
+    soundFontOverride = path;
+  else
+    soundFontOverride.reset();
+}
+
+struct Sequencer::State {
+  MidiSong song;
+  std::vector<std::uint64_t> eventFrames;  // each event's sample frame, from song.events
+  std::uint64_t lengthFrames = 0;
+  std::string soundFont;
+
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+  std::thread loader;
+  bool audioOpen = false;
+
+  // Shared between the program's thread and the audio thread.
+  std::mutex lock;
+  std::condition_variable loaded;
+  bool ready = false;  // the soundfont is in; the synthesizer may be played
+  bool playing = false;
+  std::uint64_t position = 0;  // frames played
+  std::uint64_t stopFrame = 0;
+  bool seek = false;             // a play asked to start at seekTo
+  std::uint64_t seekTo = 0;
+  std::size_t cursor = 0;  // next event to send
+  HWND notifyWindow = nullptr;
+  MCIDEVICEID device = 0;
+
+  ~State() {
+    // The host's audio thread is gone once AudioClose returns, so the
+    // synthesizer can be freed after it and the loader.
+    if (audioOpen) host::AudioClose();
+    if (loader.joinable()) loader.join();
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  void Load() {
+    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) != FLUID_FAILED) {
+      // Instruments load when a channel selects them; select the song's
+      // opening ones now, so that the audio thread does not load them later.
+      for (const MidiEvent& e : song.events) {
+        if (e.microseconds > 0) break;
+        const int channel = e.status & 0x0F;
+        if ((e.status & 0xF0) == 0xC0) fluid_synth_program_change(synth, channel, e.data1);
+        if ((e.status & 0xF0) == 0xB0 && (e.data1 == 0 || e.data1 == 32)) fluid_synth_cc(synth, channel, e.data1, e.data2);
+      }
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    ready = true;
+    loaded.notify_all();
+  }
+
+  void Send(const MidiEvent& e) {
+    const int channel = e.status & 0x0F;
+    switch (e.status & 0xF0) {
+      case 0x80: fluid_synth_noteoff(synth, channel, e.data1); break;
+      case 0x90: fluid_synth_noteon(synth, channel, e.data1, e.data2); break;
+      case 0xA0: fluid_synth_key_pressure(synth, channel, e.data1, e.data2); break;
+      case 0xB0: fluid_synth_cc(synth, channel, e.data1, e.data2); break;
+      case 0xC0: fluid_synth_program_change(synth, channel, e.data1); break;
+      case 0xD0: fluid_synth_channel_pressure(synth, channel, e.data1); break;
+      case 0xE0: fluid_synth_pitch_bend(synth, channel, e.data1 | (e.data2 << 7)); break;
+      default: break;
+    }
+  }
+
+  // Jumps to seekTo: what sounds is released, and every message before it
+  // except the notes is sent at once, so that instruments and controllers
+  // are what they would have been.
+  void Seek() {
+    seek = false;
+    fluid_synth_all_notes_off(synth, -1);
+    for (cursor = 0; cursor < song.events.size() && eventFrames[cursor] < seekTo; ++cursor) {
+      const MidiEvent& e = song.events[cursor];
+      const int type = e.status & 0xF0;
+      if (type != 0x80 && type != 0x90) Send(e);
+    }
+    position = seekTo;
+  }
+
+  void Finish() {
+    playing = false;
+    fluid_synth_all_notes_off(synth, -1);
+    if (notifyWindow) {
+      PostMessageA(notifyWindow, MM_MCINOTIFY, MCI_NOTIFY_SUCCESSFUL, static_cast<LPARAM>(device));
+      notifyWindow = nullptr;
+    }
+  }
+
+  // On the host's audio thread: sends the events that fall due and renders
+  // the synthesizer between them.
+  void Fill(float* stereo, int frames) {
+    std::unique_lock<std::mutex> guard(lock);
+    if (!ready) {
+      if (!playing) {
+        std::fill(stereo, stereo + 2 * static_cast<std::size_t>(frames), 0.0f);
+        return;
+      }
+      // The song has started: wait for its instruments rather than skip its
+      // first notes.
+      loaded.wait(guard, [this] { return ready; });
+    }
+    if (seek) Seek();
+    int done = 0;
+    while (done < frames) {
+      int n = frames - done;
+      if (playing) {
+        while (cursor < song.events.size() && eventFrames[cursor] <= position) Send(song.events[cursor++]);
+        if (position >= stopFrame) {
+          Finish();
+        } else {
+          std::uint64_t until = stopFrame;
+          if (cursor < song.events.size()) until = std::min(until, eventFrames[cursor]);
+          n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), until - position));
+        }
+      }
+      fluid_synth_write_float(synth, n, stereo, 2 * done, 2, stereo, 2 * done + 1, 2);
+      done += n;
+      if (playing) position += static_cast<std::uint64_t>(n);
+    }
+  }
+
+  std::uint64_t FrameOfMs(std::uint64_t ms) const {
+    const long double f = static_cast<long double>(ms) * kSampleRate / 1000.0L;
+    return f >= static_cast<long double>(lengthFrames) ? lengthFrames : static_cast<std::uint64_t>(f);
+  }
+};
+
+std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error) {
+  SilenceSynthesizerLog();
+  if (fileName == nullptr || *fileName == '\0') {
+    error = MCIERR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  std::optional<std::vector<std::uint8_t>> bytes = ReadSongFile(fileName, error);
+  if (!bytes) return nullptr;
+  std::optional<MidiSong> song = ParseMidi(bytes->data(), bytes->size());
+  if (!song) {
+    error = MCIERR_INVALID_FILE;
+    return nullptr;
+  }
+
+  auto state = std::make_unique<State>();
+  state->song = std::move(*song);
+  const auto toFrame = [](std::uint64_t us) {
+    return static_cast<std::uint64_t>(static_cast<long double>(us) * kSampleRate / 1.0e6L);
+  };
+  state->eventFrames.reserve(state->song.events.size());
+  for (const MidiEvent& e : state->song.events) state->eventFrames.push_back(toFrame(e.microseconds));
+  state->lengthFrames = toFrame(state->song.lengthMicroseconds);
+
+  state->settings = new_fluid_settings();
+  if (state->settings == nullptr) {
+    error = MCIERR_OUT_OF_MEMORY;
+    return nullptr;
+  }
+  std::optional<std::string> soundFont = FindSoundFont(state->settings);
+  if (!soundFont) {
+    error = MCIERR_SEQ_NOMIDIPRESENT;
+    return nullptr;
+  }
+  state->soundFont = *soundFont;
+  // Samples are read when an instrument is first selected, not all at once:
+  // a General MIDI soundfont is far larger than what one song uses.
+  fluid_settings_setint(state->settings, "synth.dynamic-sample-loading", 1);
+  fluid_settings_setnum(state->settings, "synth.sample-rate", kSampleRate);
+  state->synth = new_fluid_synth(state->settings);
+  if (state->synth == nullptr) {
+    error = MCIERR_OUT_OF_MEMORY;
+    return nullptr;
+  }
+
+  State* raw = state.get();
+  const host::AudioFill fill = [](void* user, float* stereo, int frames) {
+    static_cast<State*>(user)->Fill(stereo, frames);
+  };
+  if (!host::AudioOpen(kSampleRate, fill, raw)) {
+    error = MCIERR_HARDWARE;
+    return nullptr;
+  }
+  state->audioOpen = true;
+  state->loader = std::thread([raw] { raw->Load(); });
+  error = 0;
+  return std::unique_ptr<Sequencer>(new Sequencer(std::move(state)));
+}
+
+Sequencer::Sequencer(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+Sequencer::~Sequencer() = default;
+
+void Sequencer::Play(const PlayRequest& request) {
+  State& s = *state_;
+  std::lock_guard<std::mutex> guard(s.lock);
+  if (s.notifyWindow)
+    PostMessageA(s.notifyWindow, MM_MCINOTIFY, MCI_NOTIFY_SUPERSEDED, static_cast<LPARAM>(s.device));
+  s.notifyWindow = request.notifyWindow;
+  s.device = request.device;
+
+  const std::uint64_t from = request.hasFrom ? s.FrameOfMs(request.fromMs) : std::min(s.position, s.lengthFrames);
+  s.seek = true;
+  s.seekTo = from;
+  s.stopFrame = request.hasTo ? std::max(from, s.FrameOfMs(request.toMs)) : s.lengthFrames;
+  s.playing = true;
+}
+
+std::uint64_t Sequencer::LengthMilliseconds() const {
+  return state_->song.lengthMicroseconds / 1000;
+}
+
+const MidiSong& Sequencer::Song() const { return state_->song; }
+
+}  // namespace portable
