@@ -1,10 +1,11 @@
 # Writes a C++ source holding the program's resources as byte arrays, so that
 # the portable layer finds them by integer id as the system's loader would.
 # Inputs: OUT (the .cpp to write) and ITEMS, a list of id:type:path triples.
+string(REPLACE "|" ";" entries "${ITEMS}")
 set(body "")
 set(table "")
 set(n 0)
-foreach(item IN LISTS ITEMS)
+foreach(item IN LISTS entries)
   string(REPLACE ":" ";" parts "${item}")
   list(GET parts 0 id)
   list(GET parts 1 type)

@@ -25,12 +25,17 @@ void ResetWindowState() {
 
 }  // namespace
 
-Stage::Stage(int depth, headless::Config config) {
-  config.screen.bitsPerPixel = depth;
+void ResetProgram(const headless::Config& config) {
   headless::Reset(config);
   portable::ClearFaults();
   portable::ResetUser();
   ResetWindowState();
+  SetRandomSeed(0);
+}
+
+Stage::Stage(int depth, headless::Config config) {
+  config.screen.bitsPerPixel = depth;
+  ResetProgram(config);
   LoadDirectDraw();
   const int cx = GetSystemMetrics(SM_CXSCREEN);
   const int cy = GetSystemMetrics(SM_CYSCREEN);

@@ -26,6 +26,11 @@ class Stage {
   CDisplay* display = nullptr;
 };
 
+// Starts the program's state afresh, as a new process would have it: the
+// headless host with `config`, no faults, no windows or classes, the window
+// unit's input state and the generator at their start values.
+void ResetProgram(const headless::Config& config);
+
 // Back-buffer pixel (x, y) unpacked through the back buffer's own format.
 RGBTriple BackPixel(const CDisplay& display, int x, int y);
 

@@ -31,6 +31,11 @@ void ClearFaults() {
   State().calls.clear();
 }
 
+int CallCount(const std::string& name) {
+  const auto it = State().calls.find(name);
+  return it == State().calls.end() ? 0 : it->second;
+}
+
 bool ShouldFail(const char* name) {
   Registry& r = State();
   const int n = ++r.calls[name];

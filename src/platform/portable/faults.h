@@ -16,6 +16,9 @@ namespace portable {
 void FailCall(const std::string& name, int nth = 1, int count = 1);
 void ClearFaults();
 
+// How often `name` has been called since the last ClearFaults.
+int CallCount(const std::string& name);
+
 // Counts one call of `name` and says whether it is to fail.
 bool ShouldFail(const char* name);
 

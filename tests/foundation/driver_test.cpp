@@ -1,0 +1,193 @@
+// Whole runs of the demonstration on the headless host: the ways it ends,
+// its failure reports and its recovery from a lost screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/_demo.h"
+#include "faults.h"
+#include "harness.h"
+#include "music/_midi.h"
+#include "presentation/_ddraw.h"
+#include "scenes/TBlobs.h"
+
+namespace {
+
+struct Outcome {
+  int code;
+  int presents;
+  std::vector<headless::Box> boxes;
+};
+
+// main() of the program, on a fresh headless host.
+Outcome RunProgram() {
+  LoadDirectDraw();
+  const int code = RunDemo();
+  FreeDirectDraw();
+  return Outcome{code, headless::PresentCount(), headless::MessageBoxes()};
+}
+
+void ExpectCleanTeardown() {
+  EXPECT_FALSE(headless::Window().open) << "the window is destroyed";
+  WNDCLASSA wc{};
+  EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "CWindow", &wc)) << "the class is unregistered";
+  EXPECT_EQ(MidiDevice, 0) << "the music is closed";
+}
+
+bool AllBlack(const host::Picture& p) {
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
+    for (int i = 0; i < p.width * p.bitsPerPixel / 8; ++i)
+      if (row[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST(Driver, EscapeInTheFirstSceneEndsTheRun) {
+  harness::ResetProgram({});
+  headless::AtPresent(10, headless::Key(VK_ESCAPE, true));
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.presents, 10) << "no black frame after Escape, no later scene";
+  EXPECT_TRUE(o.boxes.empty());
+  ExpectCleanTeardown();
+}
+
+TEST(Driver, EscapeDuringAPreparationStopsTheNextSceneBeforeItDraws) {
+  // First find where the first scene ends: its black frame.
+  harness::ResetProgram({});
+  int blackAt = -1;
+  headless::ObservePresents([&](const host::Picture& p, int index) {
+    if (blackAt < 0 && AllBlack(p)) blackAt = index;
+  });
+  headless::AtPresent(1100, headless::Key(VK_ESCAPE, true));
+  RunProgram();
+  ASSERT_GT(blackAt, 900) << "the first scene runs about 17 s at 60 Hz";
+
+  // Escape pressed and released while the second scene prepares.
+  harness::ResetProgram({});
+  headless::AtPresent(blackAt + 1, headless::Key(VK_ESCAPE, true));
+  headless::AtPresent(blackAt + 1, headless::Key(VK_ESCAPE, false));
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.presents, blackAt + 1) << "the key-down comes first: the second scene draws nothing";
+  ExpectCleanTeardown();
+}
+
+TEST(Driver, ClosingTheWindowEndsTheRun) {
+  harness::ResetProgram({});
+  headless::AtPresent(0, headless::Simple(host::EventKind::Close));
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.presents, 1) << "the close is handled by the first pump step, the quit by the second";
+  EXPECT_FALSE(headless::Starved());
+  ExpectCleanTeardown();
+}
+
+TEST(Driver, RunsAllFiveScenesAndEndsByItself) {
+  harness::ResetProgram({});
+  int blackFrames = 0;
+  bool lastBlack = false;
+  headless::ObservePresents([&](const host::Picture& p, int) {
+    lastBlack = AllBlack(p);
+    if (lastBlack) ++blackFrames;
+  });
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  EXPECT_TRUE(o.boxes.empty());
+  EXPECT_TRUE(lastBlack) << "the fifth scene ends with its black frame";
+  EXPECT_GE(blackFrames, 5);
+  EXPECT_GT(o.presents, 5 * 17 * 30);
+  EXPECT_FALSE(headless::Starved());
+  ExpectCleanTeardown();
+}
+
+struct FaultCase {
+  const char* call;
+  int nth;
+  const char* caption;
+  const char* text;
+};
+
+class DriverFault : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(DriverFault, IsReportedThenTornDownCleanly) {
+  const FaultCase& c = GetParam();
+  harness::ResetProgram({});
+  portable::FailCall(c.call, c.nth);
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  ASSERT_FALSE(o.boxes.empty());
+  EXPECT_EQ(o.boxes[0].caption, c.caption);
+  EXPECT_EQ(o.boxes[0].text, c.text);
+  EXPECT_EQ(o.presents, 0) << "the quit request ends the first scene at its first pump step";
+  ExpectCleanTeardown();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, DriverFault,
+    ::testing::Values(FaultCase{"RegisterClassA", 1, "Error", "Couldn`t register windows class"},
+                      FaultCase{"CreateWindowExA", 1, "Error", "Couldn`t create window"},
+                      FaultCase{"LoadLibraryA", 1, "DirectDraw Error", "Couldn`t create directdraw"},
+                      FaultCase{"DirectDrawCreate", 1, "DirectDraw Error", "Couldn`t create directdraw"},
+                      FaultCase{"SetCooperativeLevel", 1, "DirectDraw Error", "Couldn`t set cooperative level"},
+                      FaultCase{"CreateSurface.primary", 1, "DirectDraw Error", "Couldn`t create primary surface"},
+                      FaultCase{"Lock.primary", 1, "DirectDraw Error", "Couldn`t lock primary surface"},
+                      FaultCase{"Unlock.primary", 1, "DirectDraw Error", "Couldn`t unlock primary surface"},
+                      FaultCase{"CreateSurface", 1, "DirectDraw Error", "Couldn`t create secondary surface"},
+                      FaultCase{"CreateSurface", 3, "DirectDraw Error", "Unable to create Bitmap"},
+                      FaultCase{"LoadImageA", 2, "DirectDraw Error", "Unable to open bitmap file"},
+                      FaultCase{"GetDC", 1, "DirectDraw Error", "Couldn`t get Bitmap DC"},
+                      FaultCase{"ReleaseDC", 5, "DirectDraw Error", "Couldn`t release Bitmap DC"},
+                      FaultCase{"Lock", 1, "DirectDraw Error", "Couldn`t lock surface"},
+                      FaultCase{"Unlock", 4, "DirectDraw Error", "Couldn`t unlock surface"},
+                      FaultCase{"CreateClipper", 1, "DirectDraw Error", "Couldn`t create clipper for primary surface"},
+                      FaultCase{"SetHWnd", 1, "DirectDraw Error", "Couldn`t set HWnd for primary surface"},
+                      FaultCase{"SetClipper", 1, "DirectDraw Error", "Couldn`t set clipper primary surface"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      std::string name = std::string(info.param.call) + "_" + std::to_string(info.param.nth);
+      for (char& ch : name)
+        if (ch == '.') ch = '_';
+      return name;
+    });
+
+TEST(Driver, LostScreenReinitialisesAndTheNextFrameDrawsIntoTheNewBuffer) {
+  harness::Stage stage(32);
+  CBlobs blobs{};
+  blobs.Prepare(stage.window, stage.display);
+  portable::FailCall("Blt.lost", 3);
+  std::vector<const void*> pixels;
+  headless::ObservePresents([&](const host::Picture& p, int) { pixels.push_back(p.pixels); });
+  headless::AtPresent(5, headless::Key(VK_ESCAPE, true));
+  EXPECT_FALSE(blobs.Run(stage.window, stage.display, 17));
+  // Frames 1 and 2 shown, frame 3 lost, frames 4 to 6 shown from the new set.
+  ASSERT_EQ(pixels.size(), 5u);
+  EXPECT_EQ(portable::CallCount("CreateSurface.primary"), 2) << "the display was set up anew";
+  EXPECT_EQ(pixels.back(), stage.display->Back->Desc.lpSurface) << "presented from the new back buffer";
+  // The new buffer holds the field of frame 6 (time 12), not black.
+  BlobCentre c[BlobCount];
+  blobs.Centres(12, 320, 200, c);
+  const RGBTriple centre = harness::BackPixel(*stage.display, c[0].X, c[0].Y);
+  EXPECT_EQ(centre.G, 255);
+  EXPECT_EQ(centre.B, 44);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+class DriverDepth : public ::testing::TestWithParam<int> {};
+
+TEST_P(DriverDepth, UnusualDepthsRunWithoutCrashing) {
+  headless::Config config;
+  config.screen.bitsPerPixel = GetParam();
+  harness::ResetProgram(config);
+  headless::AtPresent(30, headless::Key(VK_ESCAPE, true));
+  const Outcome o = RunProgram();
+  EXPECT_EQ(o.code, 0);
+  EXPECT_EQ(o.presents, 30);
+  EXPECT_TRUE(o.boxes.empty());
+  ExpectCleanTeardown();
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, DriverDepth, ::testing::Values(8, 16, 24, 32));
+
+}  // namespace

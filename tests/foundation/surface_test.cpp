@@ -1,0 +1,120 @@
+// Colour packing, unpacking and pixel access of surfaces at both depths.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+
+namespace {
+
+TEST(Surface, WideningTablesTruncate) {
+  // Truncating division, not bit replication.
+  const struct {
+    const BYTE* table;
+    int index;
+    int value;
+  } cases[] = {{Expand5, 0, 0},   {Expand5, 1, 8},    {Expand5, 4, 32},   {Expand5, 5, 41},
+               {Expand5, 16, 131}, {Expand5, 31, 255}, {Expand6, 16, 64},  {Expand6, 20, 80},
+               {Expand6, 21, 85},  {Expand6, 32, 129}, {Expand6, 42, 170}, {Expand6, 62, 250},
+               {Expand6, 63, 255}};
+  for (const auto& c : cases) EXPECT_EQ(c.table[c.index], c.value) << "entry " << c.index;
+  for (int i = 0; i < 32; ++i) EXPECT_EQ(Expand5[i], i * 255 / 31);
+  for (int i = 0; i < 64; ++i) EXPECT_EQ(Expand6[i], i * 255 / 63);
+}
+
+struct PackCase {
+  int depth;
+  BYTE r, g, b;
+  std::uint32_t packed;
+  BYTE ur, ug, ub;  // unpacked again
+};
+
+TEST(Surface, PackAndUnpackAtBothDepths) {
+  const PackCase cases[] = {
+      {16, 255, 255, 255, 0xFFFF, 255, 255, 255},
+      {16, 255, 0, 0, 0xF800, 255, 0, 0},
+      {16, 0, 0, 0, 0x0000, 0, 0, 0},
+      {16, 200, 100, 50, (25u << 11) | (25u << 5) | 6u, 205, 101, 49},
+      {16, 131, 129, 131, (16u << 11) | (32u << 5) | 16u, 131, 129, 131},
+      {32, 255, 255, 255, 0x00FFFFFF, 255, 255, 255},
+      {32, 200, 100, 50, 0x00C86432, 200, 100, 50},
+      {32, 1, 2, 3, 0x00010203, 1, 2, 3},
+  };
+  for (const PackCase& c : cases) {
+    CSurface s;
+    s.BitsPerPixel = c.depth;
+    EXPECT_EQ(s.RGBToColor(c.r, c.g, c.b), c.packed) << c.depth << "-bit " << int(c.r) << "," << int(c.g);
+    RGBTriple t{7, 7, 7};
+    s.ColorToRGB(c.packed, t);
+    EXPECT_EQ(t.R, c.ur);
+    EXPECT_EQ(t.G, c.ug);
+    EXPECT_EQ(t.B, c.ub);
+  }
+}
+
+class SurfaceAtDepth : public ::testing::TestWithParam<int> {};
+
+TEST_P(SurfaceAtDepth, RowsFollowThePaddedPitch) {
+  harness::Stage stage(GetParam());
+  CSurface* back = stage.display->Back;
+  ASSERT_TRUE(back->HasPixels());
+  const int size = GetParam() / 8;
+  // The layer pads its rows: code that assumes pitch = width * size is wrong.
+  ASSERT_GT(back->Desc.lPitch, back->Width * size);
+  auto* base = static_cast<std::uint8_t*>(back->Desc.lpSurface);
+  for (int y : {0, 1, 199}) {
+    const void* row = GetParam() == 16 ? static_cast<void*>(back->Rows16[y]) : static_cast<void*>(back->Rows32[y]);
+    EXPECT_EQ(row, base + static_cast<std::ptrdiff_t>(y) * back->Desc.lPitch) << "row " << y;
+  }
+  back->PutPixel(319, 199, back->RGBToColor(10, 20, 30));
+  back->PutPixel(0, 1, back->RGBToColor(255, 255, 255));
+  const RGBTriple last = harness::BackPixel(*stage.display, 319, 199);
+  EXPECT_EQ(back->GetPixel(319, 199), back->RGBToColor(10, 20, 30));
+  EXPECT_EQ(back->GetPixel(0, 0), 0u) << "writing row 1 must not touch row 0";
+  EXPECT_NEAR(last.R, 10, 8);
+}
+
+TEST_P(SurfaceAtDepth, FillSetsEveryPixel) {
+  harness::Stage stage(GetParam());
+  CSurface* back = stage.display->Back;
+  const std::uint32_t c = back->RGBToColor(12, 34, 56);
+  back->Fill(c);
+  for (int y = 0; y < back->Height; ++y)
+    for (int x = 0; x < back->Width; ++x) ASSERT_EQ(back->GetPixel(x, y), c) << x << "," << y;
+  back->Fill(0);
+  EXPECT_EQ(back->GetPixel(160, 100), 0u);
+}
+
+TEST_P(SurfaceAtDepth, BitmapsTakeThePictureSize) {
+  harness::Stage stage(GetParam());
+  const struct {
+    int w, h;
+  } sizes[] = {{320, 200}, {320, 750}, {320, 100}, {256, 256}, {320, 200}};
+  for (int i = 0; i < BitmapCount; ++i) {
+    EXPECT_EQ(stage.display->Bitmaps[i]->Width, sizes[i].w) << "bitmap " << int(BitmapIds[i]);
+    EXPECT_EQ(stage.display->Bitmaps[i]->Height, sizes[i].h) << "bitmap " << int(BitmapIds[i]);
+    EXPECT_TRUE(stage.display->Bitmaps[i]->HasPixels());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, SurfaceAtDepth, ::testing::Values(16, 32));
+
+TEST(Surface, SixteenBitPixelsKeepOnlyTheLowHalf) {
+  harness::Stage stage(16);
+  CSurface* back = stage.display->Back;
+  back->PutPixel(5, 5, 0xABCD1234u);
+  EXPECT_EQ(back->GetPixel(5, 5), 0x1234u);
+}
+
+TEST(Surface, OtherDepthsDrawNothing) {
+  harness::Stage stage(8);
+  CSurface* back = stage.display->Back;
+  EXPECT_EQ(back->BitsPerPixel, 8);
+  back->PutPixel(1, 1, 0xFFFFFFFFu);  // no row table: must write nothing and not crash
+  RGBTriple t{1, 2, 3};
+  back->ColorToRGB(0xFFFFFFFFu, t);
+  EXPECT_EQ(t.R, 1);
+  EXPECT_EQ(t.G, 2);
+  EXPECT_EQ(t.B, 3);
+  back->Fill(0);
+}
+
+}  // namespace
