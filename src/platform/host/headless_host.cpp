@@ -208,6 +208,7 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
         }
       }
     }
+    if (s.config.keepLastOnly) s.frames.clear();
     s.frames.push_back(std::move(frame));
   }
   ++s.presents;

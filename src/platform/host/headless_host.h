@@ -18,6 +18,7 @@ struct Config {
   std::uint32_t tick0 = 0;   // the first GetTickCount reading
   bool audio = true;         // whether AudioOpen finds a device
   bool keepFrames = false;   // keep every presented client image (RGB8)
+  bool keepLastOnly = false; // with keepFrames: only the latest one
 };
 
 // Starts afresh: clock, window, queue of scripted events, records.
