@@ -51,11 +51,11 @@ std::vector<double> Stone() {
   };
   std::vector<Pit> pits;
   Lcg rng(200);
-  for (int i = 0; i < 70; ++i) {
+  for (int i = 0; i < 90; ++i) {
     Pit p;
     p.x = rng.Uniform(0, MapWidth);
     p.y = rng.Uniform(0, MapHeight);
-    p.r = rng.Uniform(1.5, 5.5);
+    p.r = rng.Uniform(1.5, 6.5);
     p.depth = rng.Uniform(0.10, 0.28);
     pits.push_back(p);
   }
@@ -67,14 +67,14 @@ std::vector<double> Stone() {
       for (std::uint32_t octave = 0; octave < 6; ++octave) {
         base += amplitude * ValueNoise(x / cell, y / cell, 10 + octave);
         total += amplitude;
-        amplitude *= 0.5;
+        amplitude *= 0.62;
         cell /= 2;
       }
       base /= total;
       const double vein = Square(Square(1 - std::fabs(2 * ValueNoise(x / 44.0, y / 44.0, 30) - 1)));
-      const double crack = Square(Square(1 - std::fabs(2 * ValueNoise(x / 19.0, y / 19.0, 31) - 1)));
+      const double crack = Square(Square(1 - std::fabs(2 * ValueNoise(x / 23.0, y / 23.0, 31) - 1)));
       const double grain = ValueNoise(x / 1.6, y / 1.6, 40) - 0.5;
-      double v = base + 0.20 * vein * vein + 0.10 * crack + 0.07 * grain;
+      double v = base + 0.16 * vein * vein - 0.12 * crack * crack + 0.09 * grain;
       for (const Pit& p : pits) {
         const double d = std::sqrt(Square(x + 0.5 - p.x) + Square(y + 0.5 - p.y));
         if (d < p.r) {
