@@ -21,9 +21,12 @@ inline constexpr std::uint32_t kSectionTicks = kTicksPerBar * kBarsPerSection;
 // Where every track ends: after the sections, the ending and the tail.
 inline constexpr std::uint32_t kPieceTicks =
     kSectionTicks * kSections + kTicksPerBar * kEndingBars + kTicksPerQuarter * kTailBeats;
+// The piece's length at its one tempo.
+inline constexpr std::uint64_t kPieceMicroseconds =
+    std::uint64_t{kPieceTicks} * kMicrosecondsPerQuarter / kTicksPerQuarter;
 
 // General MIDI channels (0-based) of the voices.
-enum Channel : int { kLead = 0, kArp = 1, kPad = 2, kStrings = 3, kBass = 4, kDrums = 9 };
+enum Channel : int { kLead = 0, kArp = 1, kPad = 2, kStrings = 3, kBass = 4, kBell = 5, kDrums = 9 };
 
 // The whole piece as a type 1 standard MIDI file; the same bytes on every call.
 midi::Bytes ComposeMusic();
