@@ -226,12 +226,10 @@ struct Line {
 constexpr std::string_view Title[] = {"SOFTWARE", "RENDERED"};
 constexpr std::string_view Heading = "DEMONSTRATION";
 constexpr Line Groups[3][4] = {
-    {{"1.", "EVERY FRAME DRAWN"}, {"2.", "PIXEL BY PIXEL"}, {"3.", "BY THE PROCESSOR"},
-     {"4.", "INTO 320 BY 200"}},
+    {{"1.", "NO 3D HARDWARE"}, {"2.", "PIXEL BY PIXEL"}, {"3.", "320 BY 200 PIXELS"}, {"4.", "IN FIVE SCENES"}},
     {{"5.", "BUMP-MAPPED RELIEF"}, {"6.", "TWISTING BARS"}, {"7.", "BLOBS AND A TORUS"},
      {"8.", "AND THIS TUNNEL"}},
-    {{"9.", "PICTURES AND MUSIC"}, {"10.", "MADE FROM CODE"}, {"11.", "ALONE, BY THIS"},
-     {"12.", "PROJECT. THANK YOU"}},
+    {{"9.", "PICTURES FROM CODE"}, {"10.", "MUSIC FROM CODE"}, {"11.", "BY THIS PROJECT"}, {"12.", "THANK YOU"}},
 };
 
 // One size of lettering: how far the white core and the black outline reach
@@ -273,8 +271,8 @@ Picture MakeCredits() {
   Picture page = Picture::Indexed(W, H, PagePalette);
 
   Lettering title{{44, 6.0, 4, 1}, 3.2};
-  Lettering heading{{30, 4.6, 3, 0.95}, 2.2};
-  Lettering list{{22, 3.4, 2.2, 0.8}, 1.3};
+  Lettering heading{{30, 4.6, 3, 0.86}, 2.2};
+  Lettering list{{22, 3.1, 3, 0.95}, 1.4};
 
   auto draw = [&](const std::vector<Segment>& segments, const Lettering& l) {
     DistanceField field(W, H);
@@ -292,15 +290,26 @@ Picture MakeCredits() {
   RequireInside(Heading, (W - TextWidth(Heading, heading.style)) / 2, heading.style, W);
   draw(Centred(Heading, W / 2.0, bottom, heading.style), heading);
 
-  // The list: numbers right-aligned in a column, the block centred.
-  double numbers = 0, texts = 0;
-  for (const auto& group : Groups)
-    for (const Line& line : group) {
-      numbers = std::max(numbers, TextWidth(line.number, list.style));
-      texts = std::max(texts, TextWidth(line.text, list.style));
-    }
-  const double column = 10;
-  const double left = std::floor((W - (numbers + column + texts)) / 2);
+  // The list: numbers right-aligned in a column, the block centred and
+  // squeezed just enough to leave a margin on both sides.
+  const double column = 9, margin = 10;
+  auto blockWidth = [&](double widthScale) {
+    TextStyle style = list.style;
+    style.widthScale = widthScale;
+    double numbers = 0, texts = 0;
+    for (const auto& group : Groups)
+      for (const Line& line : group) {
+        numbers = std::max(numbers, TextWidth(line.number, style));
+        texts = std::max(texts, TextWidth(line.text, style));
+      }
+    return std::pair{numbers, numbers + column + texts};
+  };
+  // The block width is the widest of lines linear in the squeeze, so convex:
+  // the chord from 0 to 1 never underestimates it, and the margin holds.
+  const double fixed = blockWidth(0).second, perScale = blockWidth(1).second - fixed;
+  list.style.widthScale = std::min(list.style.widthScale, (W - 2 * margin - fixed) / perScale);
+  const auto [numbers, block] = blockWidth(list.style.widthScale);
+  const double left = std::floor((W - block) / 2);
   bottom += 40;
   for (const auto& group : Groups) {
     bottom += 30;
