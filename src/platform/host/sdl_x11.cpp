@@ -1,0 +1,111 @@
+#include "sdl_x11.h"
+
+#if defined(DEMO_HOST_X11)
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace sdlhost {
+
+namespace {
+
+// Reads `count` CARDINALs or WINDOWs of a property; false if it is absent.
+bool ReadLongs(Display* display, Window window, Atom property, Atom type, long* out, unsigned long count) {
+  Atom actualType = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, window, property, 0, static_cast<long>(count), False, type,
+                                        &actualType, &format, &items, &after, &data);
+  const bool ok = status == Success && actualType == type && format == 32 && items == count;
+  if (ok)
+    for (unsigned long i = 0; i < count; ++i) out[i] = reinterpret_cast<long*>(data)[i];
+  if (data != nullptr) XFree(data);
+  return ok;
+}
+
+// Whether a window manager announces itself (EWMH's check window).
+bool ManagerRuns(Display* display, Window root) {
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  long child = 0;
+  if (!ReadLongs(display, root, check, XA_WINDOW, &child, 1) || child == 0) return false;
+  long self = 0;
+  return ReadLongs(display, static_cast<Window>(child), check, XA_WINDOW, &self, 1) && self == child;
+}
+
+bool Supports(Display* display, Window root, Atom feature) {
+  const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(display, root, supported, 0, 4096, False, XA_ATOM, &type, &format, &items, &after,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    for (unsigned long i = 0; i < items && !found; ++i) found = atoms[i] == feature;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
+}
+
+}  // namespace
+
+WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs) {
+  WindowManagerFrame frame{false, false, 0, 0, 0, 0};
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return frame;
+  Display* display = info.info.x11.display;
+  const Window xwindow = info.info.x11.window;
+  const Window root = DefaultRootWindow(display);
+
+  if (!ManagerRuns(display, root)) {
+    frame.known = true;  // nobody decorates windows: the frame is nothing
+    return frame;
+  }
+  frame.manager = true;
+  const Atom request = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
+  const Atom extents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+  if (!Supports(display, root, request)) return frame;
+
+  // The manager answers by setting _NET_FRAME_EXTENTS on the unmapped window.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = xwindow;
+  event.xclient.message_type = request;
+  event.xclient.format = 32;
+  XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(display);
+
+  const Uint32 start = SDL_GetTicks();
+  for (;;) {
+    XSync(display, False);
+    long v[4] = {};
+    if (ReadLongs(display, xwindow, extents, XA_CARDINAL, v, 4)) {
+      frame.known = true;
+      frame.left = static_cast<int>(v[0]);
+      frame.right = static_cast<int>(v[1]);
+      frame.top = static_cast<int>(v[2]);
+      frame.bottom = static_cast<int>(v[3]);
+      return frame;
+    }
+    if (SDL_GetTicks() - start >= static_cast<Uint32>(timeoutMs)) return frame;
+    SDL_Delay(2);
+  }
+}
+
+}  // namespace sdlhost
+
+#else
+
+namespace sdlhost {
+
+// Built without X11: no manager to ask, so the frame stays unknown.
+WindowManagerFrame AskFrame(SDL_Window*, int) { return WindowManagerFrame{false, false, 0, 0, 0, 0}; }
+
+}  // namespace sdlhost
+
+#endif

@@ -1,0 +1,19 @@
+// What the X window manager will put around a window, asked before the window
+// is shown, so that the frame metrics are known before any window exists.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdlhost {
+
+struct WindowManagerFrame {
+  bool known;    // false: no answer (not X11, or a manager that cannot tell)
+  bool manager;  // a window manager runs (without one, windows have no frame)
+  int left, right, top, bottom;
+};
+
+// Asks for the frame extents that `window` (hidden, never shown yet) will get
+// when it is mapped, waiting at most `timeoutMs` for the answer.
+WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs);
+
+}  // namespace sdlhost
