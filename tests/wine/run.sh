@@ -1,0 +1,471 @@
+#!/usr/bin/env bash
+# Smoke test of the Windows program, cross-built with mingw-w64 and run under
+# Wine in a virtual X screen at desktop depths 24 and 16: the executable's
+# imports and resources, the window's placement, the first scene's picture
+# against the offline renderer, Alt+Enter there and back, Escape, a missing
+# music file, and the error box when DirectDraw is unavailable.
+#
+#   tests/wine/run.sh [NATIVE_BUILD_DIR]
+#
+# NATIVE_BUILD_DIR holds tools/render/demo-render, which draws the reference
+# frames; without it the renderer is built in build-windows-native. Screenshots
+# and logs are left in build/windows/wine-test. Exits non-zero on any failure.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+NATIVE=${1:-}
+TITLE='DirectDraw Demo (Alt+Enter=Fullscreen)'
+TITLE_RE='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
+SCREEN_W=1024
+SCREEN_H=768
+CLIENT_W=640
+CLIENT_H=480            # 768 * 640 / 1024
+LETTERBOX=$((CLIENT_H / 12))   # 768 / 1024 is above 0.74: a strip of 1/12 above and below
+BUMP_CYCLE=180          # the light returns to its start after 180 frames (2 degrees a frame)
+MAX_MAE=0.012           # mean difference of a screenshot to the best reference frame (0..1)
+FUZZ=7%                 # per-pixel allowance: 5-6-5 widening and the screenshot's rounding
+MAX_OFF_PIXELS=320      # pixels of the 320 x 200 frame allowed beyond FUZZ (0.5 %)
+
+failures=0
+phase=setup
+say() { printf '%-14s %s\n' "[$phase]" "$*"; }
+pass() { say "ok    $*"; }
+fail() { say "FAIL  $*" >&2; failures=$((failures + 1)); }
+die() { say "FAIL  $*" >&2; exit 1; }
+
+# ---- packages ------------------------------------------------------------
+# wine64 alone runs the 64-bit program; no i386 architecture is needed.
+need=()
+for p in wine64 wine g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xdotool imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
+done
+if ((${#need[@]})); then
+  sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  say "installing ${need[*]}"
+  $sudo apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" \
+      >/dev/null || die "could not install ${need[*]}"
+fi
+
+# ---- builds --------------------------------------------------------------
+ART=$ROOT/build/windows/wine-test
+rm -rf "$ART"
+mkdir -p "$ART"
+jobs=$(nproc 2>/dev/null || echo 4)
+
+say "cross-building demo.exe"
+(cd "$ROOT" && cmake --preset windows && cmake --build --preset windows -j"$jobs") \
+  >"$ART/build.log" 2>&1 || { tail -n 30 "$ART/build.log" >&2; die "cross build failed"; }
+EXE=$ROOT/build/windows/src/demo.exe
+[ -f "$EXE" ] || die "no $EXE after the build"
+PROBE=$ART/probe.exe
+x86_64-w64-mingw32-g++ -std=c++20 -O2 -static -o "$PROBE" "$ROOT/tests/wine/probe.cpp" \
+  >>"$ART/build.log" 2>&1 || die "probe did not build (see $ART/build.log)"
+
+if [ -z "$NATIVE" ]; then
+  NATIVE=$ROOT/build-windows-native
+  say "building demo-render in $NATIVE"
+  { cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF \
+      -DDEMO_BUILD_BENCH=OFF -DDEMO_SDL_HOST=OFF &&
+    cmake --build "$NATIVE" --target demo-render -j"$jobs"; } >"$ART/native.log" 2>&1 ||
+    die "native demo-render did not build (see $ART/native.log)"
+fi
+RENDER=$NATIVE/tools/render/demo-render
+[ -x "$RENDER" ] || die "no demo-render at $RENDER"
+
+# ---- the executable ------------------------------------------------------
+phase=exe
+OBJDUMP=x86_64-w64-mingw32-objdump
+headers=$($OBJDUMP -p "$EXE")
+if grep -Eq '^Subsystem[[:space:]]+0+2[[:space:]]' <<<"$headers"; then
+  pass "GUI subsystem"
+else
+  fail "not a GUI-subsystem program: $(grep '^Subsystem' <<<"$headers")"
+fi
+dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers" | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
+stray=
+for d in $dlls; do
+  case $d in kernel32.dll | user32.dll | gdi32.dll | winmm.dll | msvcrt.dll) ;; *) stray+="$d " ;; esac
+done
+if [ -z "$stray" ]; then pass "imports only system DLLs: $dlls"; else fail "imports $stray(all: $dlls)"; fi
+
+# Resources, read back from the executable as a .res file: each entry is
+# DataSize, HeaderSize, type, name, ...; numeric type and name are 0xFFFF + id.
+RES=$ART/demo.res
+x86_64-w64-mingw32-windres -J coff -i "$EXE" -O res -o "$RES" || die "windres cannot read $EXE"
+u32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
+u16() { od -An -tu2 -j "$2" -N2 "$1" | tr -d ' '; }
+declare -A res_off res_size
+found=
+size=$(stat -c %s "$RES")
+off=0
+while ((off + 32 <= size)); do
+  dsize=$(u32 "$RES" "$off")
+  hsize=$(u32 "$RES" $((off + 4)))
+  if [ "$(u16 "$RES" $((off + 8)))" = 65535 ] && [ "$(u16 "$RES" $((off + 12)))" = 65535 ]; then
+    key=$(u16 "$RES" $((off + 10))):$(u16 "$RES" $((off + 14)))
+    if [ "$key" != 0:0 ]; then
+      res_off[$key]=$((off + hsize))
+      res_size[$key]=$dsize
+      found+="$key "
+    fi
+  else
+    found+="named@$off "
+  fi
+  off=$(((off + hsize + dsize + 3) / 4 * 4))
+done
+say "resources (type:id): $found"
+bitmap_ok=1
+for pair in 200:heightmap 201:credits 202:stencil 203:lightspot 204:colormap; do
+  id=${pair%%:*}
+  bmp=$ROOT/resources/${pair#*:}.bmp
+  key=2:$id
+  if [ -z "${res_off[$key]:-}" ]; then
+    fail "bitmap $id missing"
+    bitmap_ok=0
+  elif ! cmp -s <(tail -c +15 "$bmp") <(tail -c +$((res_off[$key] + 1)) "$RES" | head -c "${res_size[$key]}"); then
+    # A bitmap resource is the file without its 14-byte file header.
+    fail "bitmap $id differs from $(basename "$bmp")"
+    bitmap_ok=0
+  fi
+done
+((bitmap_ok)) && pass "bitmaps 200..204 are resources/*.bmp byte for byte"
+if [ -n "${res_off[9:100]:-}" ]; then
+  accel=$(tail -c +$((res_off[9:100] + 1)) "$RES" | head -c "${res_size[9:100]}" | od -An -tx1 | tr -d ' \n')
+  # One entry: flags 0x93 (virtual key, no invert, Alt, last), key 0x0D, command 101.
+  if [ "$accel" = 93000d0065000000 ]; then
+    pass "accelerator table 100: flags 0x93 key 0x0D command 101"
+  else
+    fail "accelerator table 100 holds $accel, expected 93000d0065000000"
+  fi
+else
+  fail "accelerator table 100 missing"
+fi
+
+# ---- Wine and the virtual screen -----------------------------------------
+TMP=$(mktemp -d /tmp/demo-wine.XXXXXX)
+export WINEPREFIX=$TMP/prefix
+export WINEDEBUG=-all
+export WINEARCH=win64
+BASE_OVERRIDES='mscoree,mshtml='
+export WINEDLLOVERRIDES=$BASE_OVERRIDES
+xvfb_pid=
+demo_pid=
+
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  fi
+}
+cleanup() {
+  if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then kill "$demo_pid" 2>/dev/null; fi
+  [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+  stop_xvfb
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+
+# Starts Xvfb at the given depth on a free display and exports DISPLAY.
+start_xvfb() {
+  : >"$TMP/display"
+  Xvfb -displayfd 9 -screen 0 "${SCREEN_W}x${SCREEN_H}x$1" -nolisten tcp 9>"$TMP/display" \
+    >"$ART/xvfb-$1.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 100); do
+    if grep -q '^[0-9][0-9]*$' "$TMP/display" 2>/dev/null; then
+      export DISPLAY=:$(head -n1 "$TMP/display")
+      return 0
+    fi
+    sleep 0.1
+  done
+  die "Xvfb at depth $1 did not start (see $ART/xvfb-$1.log)"
+}
+
+# Waits up to $2 seconds for a window whose name matches $1; prints its id.
+wait_window() {
+  local id
+  for _ in $(seq $(($2 * 10))); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# Sets X Y WIDTH HEIGHT of window $1.
+geometry() {
+  local WINDOW SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+}
+
+# Waits up to $2 seconds for window $1 to have geometry "$3" (X,Y,WxH).
+wait_geometry() {
+  for _ in $(seq $(($2 * 10))); do
+    geometry "$1"
+    [ "$X,$Y,${WIDTH}x$HEIGHT" = "$3" ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+
+# Starts demo.exe in folder $1 with DLL overrides $2; sets demo_pid.
+start_demo() {
+  (cd "$1" && WINEDLLOVERRIDES=$2 exec wine demo.exe) >"$ART/$phase.log" 2>&1 &
+  demo_pid=$!
+}
+
+# Waits up to $1 seconds for the program to end; sets demo_rc (empty if it
+# had to be killed).
+wait_demo() {
+  demo_rc=
+  for _ in $(seq $(($1 * 10))); do
+    if ! kill -0 "$demo_pid" 2>/dev/null; then
+      wait "$demo_pid"
+      demo_rc=$?
+      demo_pid=
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill "$demo_pid" 2>/dev/null
+  wait "$demo_pid" 2>/dev/null
+  demo_pid=
+  return 1
+}
+
+shot() { import -window root "$1"; }
+
+# Mean brightness (0..1) of region WxH+X+Y of picture $1.
+region_mean() {
+  convert "$1" -crop "$2" +repage -colorspace gray -format '%[fx:mean]' info:
+}
+
+# Compares the back-buffer part of client screenshot $1 (already cut to the
+# stretched 640 x 400 picture) with every frame of the light's cycle; prints
+# "<frame> <mean difference> <pixels beyond FUZZ>" for the closest frame.
+closest_frame() {
+  local small=$1.small.png refs=$2 best
+  convert "$1" -sample 320x200! "$small"
+  # Difference of the screenshot with each reference frame in one pass.
+  best=$(convert $(for f in $(seq "$BUMP_CYCLE"); do echo "$refs/bump-$f.png"; done) null: "$small" \
+    -compose difference -layers composite -format '%[fx:mean]\n' info: |
+    awk '{ if (NR == 1 || $1 < m) { m = $1; f = NR } } END { print f, m }')
+  set -- $best
+  local off
+  off=$(compare -metric AE -fuzz "$FUZZ" "$refs/bump-$1.png" "$small" null: 2>&1)
+  echo "$1 $2 ${off%% *}"
+}
+
+# Checks that some screenshot in "$@" shows the lit first scene.
+check_picture() {
+  local refs=$1 depth=$2 s best=
+  shift 2
+  for s in "$@"; do
+    convert "$s" -crop "640x400+$((client_x))+$((client_y + LETTERBOX))" +repage "$s.pic.png"
+    read -r frame mae off < <(closest_frame "$s.pic.png" "$refs")
+    best+=" $(basename "$s"): frame $frame mean difference $mae, $off pixels beyond $FUZZ;"
+    if awk -v m="$mae" -v t="$MAX_MAE" 'BEGIN { exit !(m <= t) }' && ((off <= MAX_OFF_PIXELS)); then
+      local lit
+      lit=$(region_mean "$refs/bump-$frame.png" 320x200+0+0)
+      pass "first scene matches demo-render frame $frame at depth $depth (mean difference $mae, $off pixels beyond $FUZZ; picture brightness $lit)"
+      return 0
+    fi
+  done
+  fail "no screenshot matches the first scene:$best see $ART"
+}
+
+# The client area's expected place, from the frame metrics the program used.
+read_metrics() {
+  local line
+  line=$(probe metrics)
+  read -r _ fx fy _ cap _ sx sy <<<"$line"
+  [ "${sx:-}" = "$SCREEN_W" ] && [ "${sy:-}" = "$SCREEN_H" ] || die "probe metrics: '$line'"
+  outer_w=$((CLIENT_W + 2 * fx))
+  outer_h=$((CLIENT_H + 2 * fy + cap))
+  outer_x=$(((SCREEN_W - outer_w) / 2))
+  outer_y=$(((SCREEN_H - outer_h) / 2))
+  client_x=$((outer_x + fx))
+  client_y=$((outer_y + fy + cap))
+}
+
+# Full run in a folder with music.mid: placement, picture, Alt+Enter, Escape.
+run_main() {
+  local depth=$1 refs=$2 dir=$TMP/run-$1 w
+  phase=run-$depth
+  mkdir -p "$dir"
+  cp "$EXE" "$dir/"
+  cp "$MUSIC" "$dir/music.mid"
+  start_demo "$dir" "$BASE_OVERRIDES"
+  w=$(wait_window "$TITLE_RE" 30) || { fail "no window titled \"$TITLE\" within 30 s"; wait_demo 1; return; }
+  pass "window \"$TITLE\" is up"
+  # Wine draws the frame itself (unmanaged windows), so the X window is the
+  # whole outer window rectangle.
+  read_metrics
+  local want="$outer_x,$outer_y,${outer_w}x$outer_h"
+  if wait_geometry "$w" 5 "$want"; then
+    pass "outer window ${outer_w}x$outer_h at ($outer_x,$outer_y): centred, client ${CLIENT_W}x$CLIENT_H"
+  else
+    fail "outer window is ${WIDTH}x$HEIGHT at ($X,$Y), expected ${outer_w}x$outer_h at ($outer_x,$outer_y)"
+  fi
+  local info
+  info=$(probe window)
+  if [[ $info == *" client $CLIENT_W $CLIENT_H origin $client_x $client_y "* ]]; then
+    pass "client area ${CLIENT_W}x$CLIENT_H at ($client_x,$client_y)"
+  else
+    fail "client area: '$info', expected client $CLIENT_W $CLIENT_H origin $client_x $client_y"
+  fi
+
+  sleep 1
+  local shots=()
+  for i in 1 2 3; do
+    shot "$ART/$phase-shot$i.png"
+    shots+=("$ART/$phase-shot$i.png")
+    sleep 0.3
+  done
+
+  xdotool windowfocus --sync "$w"
+  xdotool key alt+Return
+  if wait_geometry "$w" 5 "0,0,${SCREEN_W}x$SCREEN_H"; then
+    pass "Alt+Enter: the window covers the screen"
+    sleep 0.5
+    shot "$ART/$phase-full.png"
+    local top bottom middle
+    top=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x64+0+0")
+    bottom=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x64+0+$((SCREEN_H - 64))")
+    middle=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x640+0+64")
+    if awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t < 0.01 && b < 0.01 && m > 0.02) }'; then
+      pass "full screen: picture in rows 64..703 (brightness $middle), black strips above and below"
+    else
+      fail "full screen: strip brightness $top / $bottom, picture $middle (see $ART/$phase-full.png)"
+    fi
+  else
+    fail "Alt+Enter: window is ${WIDTH}x$HEIGHT at ($X,$Y), not the whole screen; $(probe window)"
+  fi
+  xdotool windowfocus --sync "$w"
+  xdotool key alt+Return
+  if wait_geometry "$w" 5 "$want"; then
+    pass "Alt+Enter again: back to ${outer_w}x$outer_h at ($outer_x,$outer_y)"
+  else
+    fail "Alt+Enter again: window is ${WIDTH}x$HEIGHT at ($X,$Y), expected $want; $(probe window)"
+  fi
+
+  xdotool windowfocus --sync "$w"
+  xdotool key Escape
+  if wait_demo 5; then
+    if [ "$demo_rc" = 0 ]; then pass "Escape: ended with exit code 0"; else fail "Escape: exit code $demo_rc"; fi
+  else
+    fail "Escape: still running after 5 s"
+  fi
+  check_picture "$refs" "$depth" "${shots[@]}"
+}
+
+# No music.mid beside the program: it runs as usual, silently.
+run_no_music() {
+  local depth=$1 refs=$2 dir=$TMP/nomusic-$1 w
+  phase=nomusic-$depth
+  mkdir -p "$dir"
+  cp "$EXE" "$dir/"
+  start_demo "$dir" "$BASE_OVERRIDES"
+  w=$(wait_window "$TITLE_RE" 30) || { fail "no window within 30 s"; wait_demo 1; return; }
+  sleep 1
+  shot "$ART/$phase-shot1.png"
+  xdotool windowfocus --sync "$w"
+  xdotool key Escape
+  if wait_demo 5; then
+    if [ "$demo_rc" = 0 ]; then pass "ran and ended by Escape with exit code 0"; else fail "exit code $demo_rc"; fi
+  else
+    fail "still running 5 s after Escape"
+  fi
+  check_picture "$refs" "$depth" "$ART/$phase-shot1.png"
+}
+
+# DirectDraw made unavailable: one error box, then a clean end.
+run_no_ddraw() {
+  local depth=$1 dir=$TMP/noddraw-$1 box info
+  phase=noddraw-$depth
+  mkdir -p "$dir"
+  cp "$EXE" "$dir/"
+  cp "$MUSIC" "$dir/music.mid"
+  start_demo "$dir" "$BASE_OVERRIDES;ddraw=d"
+  box=$(wait_window '^DirectDraw Error$' 30) || { fail "no box captioned \"DirectDraw Error\" within 30 s"; wait_demo 1; return; }
+  info=$(probe box "DirectDraw Error")
+  local text buttons owner
+  owner=$(sed -n 's/^owner //p' <<<"$info")
+  text=$(sed -n 's/^child Static 65535 //p' <<<"$info")
+  buttons=$(sed -n 's/^child Button [0-9]* //p' <<<"$info" | tr '\n' ',')
+  if [ "$text" = 'Couldn`t create directdraw' ] && [ "$buttons" = "OK," ] && [ "$owner" = 0 ]; then
+    pass "box \"Couldn\`t create directdraw\", caption \"DirectDraw Error\", OK only, no owner"
+  else
+    fail "box holds text '$text', buttons '$buttons', owner '$owner'"
+  fi
+  shot "$ART/$phase-box.png"
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  # Any further box is a report too many.
+  local extra=
+  for _ in $(seq 50); do
+    kill -0 "$demo_pid" 2>/dev/null || break
+    local other
+    other=$(xdotool search --name '^(DirectDraw )?Error$' 2>/dev/null | grep -vx "$box" | head -n1)
+    if [ -n "$other" ]; then
+      extra+="$(xdotool getwindowname "$other"): $(probe box "$(xdotool getwindowname "$other")" | sed -n 's/^child Static 65535 //p'); "
+      xdotool windowfocus --sync "$other" key Return
+    fi
+    sleep 0.1
+  done
+  [ -z "$extra" ] || fail "further boxes after the first: $extra"
+  if wait_demo 5; then
+    if [ "$demo_rc" = 0 ]; then pass "after the box: ended with exit code 0"; else fail "after the box: exit code $demo_rc"; fi
+  else
+    fail "still running 5 s after the box was dismissed"
+  fi
+}
+
+MUSIC=$ROOT/build/windows/src/music.mid
+[ -f "$MUSIC" ] || MUSIC=$ROOT/resources/music.mid
+[ -f "$MUSIC" ] || die "no music.mid in build/windows/src or resources"
+
+started=$SECONDS
+for depth in 24 16; do
+  phase=screen-$depth
+  start_xvfb "$depth"
+  if [ ! -d "$WINEPREFIX" ]; then
+    say "making a fresh prefix"
+    wineboot -i >"$ART/wineboot.log" 2>&1 || die "wineboot failed (see $ART/wineboot.log)"
+    # GDI rendering for DirectDraw, no audio driver, and windows that Wine
+    # frames and places itself: with no window manager in Xvfb, a managed
+    # window cannot be made to cover the screen.
+    printf '%s\r\n' 'REGEDIT4' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"renderer"="gdi"' '"DirectDrawRenderer"="gdi"' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\Drivers]' '"Audio"=""' '' \
+      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' >"$TMP/settings.reg"
+    wine regedit /S "$TMP/settings.reg" || die "regedit failed"
+  fi
+  refs=$ART/ref-$depth
+  mkdir -p "$refs"
+  render_depth=$([ "$depth" = 16 ] && echo 16 || echo 32)
+  "$RENDER" --scene bump --frames "1-$BUMP_CYCLE" --depth "$render_depth" --out "$refs" \
+    >"$ART/render-$depth.log" 2>&1 || die "demo-render failed (see $ART/render-$depth.log)"
+  [ -f "$refs/bump-$BUMP_CYCLE.png" ] || die "demo-render wrote no $refs/bump-$BUMP_CYCLE.png"
+
+  run_main "$depth" "$refs"
+  run_no_music "$depth" "$refs"
+  run_no_ddraw "$depth"
+
+  phase=screen-$depth
+  wineserver -k 2>/dev/null
+  wineserver -w 2>/dev/null
+  stop_xvfb
+done
+phase=summary
+say "Wine runs took $((SECONDS - started)) s"
+if ((failures)); then
+  say "$failures check(s) failed; screenshots and logs in $ART"
+  exit 1
+fi
+say "all checks passed"
