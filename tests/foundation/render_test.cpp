@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-int Run(const std::string& arguments) {
+int RunRender(const std::string& arguments) {
   const std::string command = std::string(DEMO_RENDER) + " " + arguments + " 2>/dev/null";
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -64,7 +64,7 @@ TEST(RenderCommand, BadArgumentsAreRefusedWithCode2AndWriteNothing) {
       "--scene blobs",
   };
   for (const std::string& args : cases) {
-    EXPECT_EQ(Run(args), 2) << args;
+    EXPECT_EQ(RunRender(args), 2) << args;
     EXPECT_FALSE(fs::exists(dir)) << args;
   }
 }
@@ -103,7 +103,7 @@ std::vector<std::uint8_t> ReadPng(const fs::path& path, int& width, int& height)
 TEST(RenderCommand, WritesTheBackBufferOfEachFrame) {
   for (int depth : {16, 32}) {
     const fs::path dir = FreshFolder("blobs" + std::to_string(depth));
-    ASSERT_EQ(Run("--scene blobs --frames 1,3-4 --depth " + std::to_string(depth) + " --out " + dir.string()), 0);
+    ASSERT_EQ(RunRender("--scene blobs --frames 1,3-4 --depth " + std::to_string(depth) + " --out " + dir.string()), 0);
     EXPECT_TRUE(fs::exists(dir / "blobs-1.png"));
     EXPECT_FALSE(fs::exists(dir / "blobs-2.png"));
     EXPECT_TRUE(fs::exists(dir / "blobs-3.png"));
