@@ -22,9 +22,13 @@ CLIENT_W=640
 CLIENT_H=480            # 768 * 640 / 1024
 LETTERBOX=$((CLIENT_H / 12))   # 768 / 1024 is above 0.74: a strip of 1/12 above and below
 BUMP_CYCLE=180          # the light returns to its start after 180 frames (2 degrees a frame)
-MAX_MAE=0.012           # mean difference of a screenshot to the best reference frame (0..1)
-FUZZ=7%                 # per-pixel allowance: 5-6-5 widening and the screenshot's rounding
-MAX_OFF_PIXELS=320      # pixels of the 320 x 200 frame allowed beyond FUZZ (0.5 %)
+# A screenshot, sampled back to 320 x 200, against the closest reference frame.
+# At depth 24 they are equal; at 16 the screenshot's widening of 5-6-5 differs
+# from the program's by a level or so. The next frame of the cycle is already
+# about 0.003 away.
+MAX_MAE=0.0025          # mean difference, 0..1
+FUZZ=2%                 # per-pixel allowance
+MAX_OFF_PIXELS=16       # pixels allowed beyond FUZZ
 
 failures=0
 phase=setup
@@ -261,22 +265,23 @@ closest_frame() {
   echo "$1 $2 ${off%% *}"
 }
 
-# Checks that some screenshot in "$@" shows the lit first scene.
+# Checks that in some screenshot of "$@" the region $3 (WxH+X+Y) shows the
+# lit first scene; $4 names the region.
 check_picture() {
-  local refs=$1 depth=$2 s best=
-  shift 2
+  local refs=$1 depth=$2 crop=$3 what=$4 s best=
+  shift 4
   for s in "$@"; do
-    convert "$s" -crop "640x400+$((client_x))+$((client_y + LETTERBOX))" +repage "$s.pic.png"
+    convert "$s" -crop "$crop" +repage "$s.pic.png"
     read -r frame mae off < <(closest_frame "$s.pic.png" "$refs")
     best+=" $(basename "$s"): frame $frame mean difference $mae, $off pixels beyond $FUZZ;"
     if awk -v m="$mae" -v t="$MAX_MAE" 'BEGIN { exit !(m <= t) }' && ((off <= MAX_OFF_PIXELS)); then
       local lit
       lit=$(region_mean "$refs/bump-$frame.png" 320x200+0+0)
-      pass "first scene matches demo-render frame $frame at depth $depth (mean difference $mae, $off pixels beyond $FUZZ; picture brightness $lit)"
+      pass "$what shows demo-render's first-scene frame $frame at depth $depth (mean difference $mae, $off pixels beyond $FUZZ; frame brightness $lit)"
       return 0
     fi
   done
-  fail "no screenshot matches the first scene:$best see $ART"
+  fail "$what: no screenshot matches the first scene:$best see $ART"
 }
 
 # The client area's expected place, from the frame metrics the program used.
@@ -306,7 +311,7 @@ run_main() {
   # Wine draws the frame itself (unmanaged windows), so the X window is the
   # whole outer window rectangle.
   read_metrics
-  local want="$outer_x,$outer_y,${outer_w}x$outer_h"
+  local want="$outer_x,$outer_y,${outer_w}x$outer_h" full_shot=
   if wait_geometry "$w" 5 "$want"; then
     pass "outer window ${outer_w}x$outer_h at ($outer_x,$outer_y): centred, client ${CLIENT_W}x$CLIENT_H"
   else
@@ -334,15 +339,15 @@ run_main() {
     pass "Alt+Enter: the window covers the screen"
     sleep 0.5
     shot "$ART/$phase-full.png"
-    local top bottom middle
+    local top bottom
     top=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x64+0+0")
     bottom=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x64+0+$((SCREEN_H - 64))")
-    middle=$(region_mean "$ART/$phase-full.png" "${SCREEN_W}x640+0+64")
-    if awk -v t="$top" -v b="$bottom" -v m="$middle" 'BEGIN { exit !(t < 0.01 && b < 0.01 && m > 0.02) }'; then
-      pass "full screen: picture in rows 64..703 (brightness $middle), black strips above and below"
+    if awk -v t="$top" -v b="$bottom" 'BEGIN { exit !(t < 0.01 && b < 0.01) }'; then
+      pass "full screen: black strips above and below the picture"
     else
-      fail "full screen: strip brightness $top / $bottom, picture $middle (see $ART/$phase-full.png)"
+      fail "full screen: strip brightness $top / $bottom (see $ART/$phase-full.png)"
     fi
+    full_shot=$ART/$phase-full.png
   else
     fail "Alt+Enter: window is ${WIDTH}x$HEIGHT at ($X,$Y), not the whole screen; $(probe window)"
   fi
@@ -361,7 +366,10 @@ run_main() {
   else
     fail "Escape: still running after 5 s"
   fi
-  check_picture "$refs" "$depth" "${shots[@]}"
+  check_picture "$refs" "$depth" "640x400+$client_x+$((client_y + LETTERBOX))" "window" "${shots[@]}"
+  # Full screen on 1024 x 768: 1024 x 640 in rows 64 to 703.
+  [ -z "$full_shot" ] ||
+    check_picture "$refs" "$depth" "${SCREEN_W}x640+0+64" "full screen" "$full_shot"
 }
 
 # No music.mid beside the program: it runs as usual, silently.
@@ -381,7 +389,8 @@ run_no_music() {
   else
     fail "still running 5 s after Escape"
   fi
-  check_picture "$refs" "$depth" "$ART/$phase-shot1.png"
+  check_picture "$refs" "$depth" "640x400+$client_x+$((client_y + LETTERBOX))" "window" \
+    "$ART/$phase-shot1.png"
 }
 
 # DirectDraw made unavailable: one error box, then a clean end.
