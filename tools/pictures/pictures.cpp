@@ -196,7 +196,7 @@ Picture MakeStencil() {
 
 Picture MakeLightspot() {
   constexpr int Size = 256;
-  constexpr double Plateau = 40, Dark = 135, Peak = 253;
+  constexpr double Plateau = 41, Dark = 136, Peak = 253;
   Picture p = Picture::Indexed(Size, Size, GreyPalette());
   for (int y = 0; y < Size; ++y) {
     for (int x = 0; x < Size; ++x) {
