@@ -1,5 +1,6 @@
 #include "TTorus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -101,11 +102,22 @@ void CTorus::DrawFrame(CDisplay& display, std::int32_t t) {
   DrawFaces(display);
 }
 
+// Writes each row through the surface's row table, as PutPixel would, but
+// tests the pixel format once per row rather than once per pixel.
 void CTorus::DrawBackground(CDisplay& display) const {
   CSurface& back = *display.Back;
-  for (int y = 0; y < BackgroundHeight; ++y)
-    for (int x = 0; x < BackgroundWidth; ++x)
-      back.PutPixel(x, y, BackgroundColour(back, Background[y][x]));
+  std::uint32_t green[256];
+  for (int b = 0; b < 256; ++b) green[b] = BackgroundColour(back, std::uint8_t(b));
+  for (int y = 0; y < BackgroundHeight; ++y) {
+    const std::uint8_t* bytes = Background[y];
+    if (back.BitsPerPixel == 32) {
+      std::uint32_t* row = back.Rows32[y];
+      for (int x = 0; x < BackgroundWidth; ++x) row[x] = green[bytes[x]];
+    } else if (back.BitsPerPixel == 16) {
+      std::uint16_t* row = back.Rows16[y];
+      for (int x = 0; x < BackgroundWidth; ++x) row[x] = std::uint16_t(green[bytes[x]]);
+    }
+  }
 }
 
 void CTorus::Transform(std::int32_t t) {
@@ -199,8 +211,13 @@ void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int
   if (!(x2 > x1)) std::swap(left, right);
   if (left < 0) left = 0;
   if (right >= BackgroundWidth) right = BackgroundWidth - 1;
+  if (right < left) return;
+  // The stores PutPixel makes for x = left..right, as one run.
   CSurface& back = *display.Back;
-  for (std::int32_t x = left; x <= right; ++x) back.PutPixel(x, y, colour);
+  if (back.BitsPerPixel == 32)
+    std::fill(back.Rows32[y] + left, back.Rows32[y] + right + 1, colour);
+  else if (back.BitsPerPixel == 16)
+    std::fill(back.Rows16[y] + left, back.Rows16[y] + right + 1, std::uint16_t(colour));
 }
 
 void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, std::int32_t x2,

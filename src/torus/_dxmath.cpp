@@ -105,12 +105,11 @@ void SetRotationZ(Matrix4& m, float angle) {
 }
 
 void TransformPoint(const Matrix4& m, const Vector3& v, Vector3& out) {
-  const Matrix4 a = m;
-  const Vector3 p = v;
+  // Every read comes before the first write, so out may be v.
   float r[3];
   for (int j = 0; j < 3; ++j)
-    r[j] = Single(((Real(p.x) * a.m[0][j] + Real(p.y) * a.m[1][j]) + Real(p.z) * a.m[2][j]) +
-                  a.m[3][j]);
+    r[j] = Single(((Real(v.x) * m.m[0][j] + Real(v.y) * m.m[1][j]) + Real(v.z) * m.m[2][j]) +
+                  m.m[3][j]);
   out.x = r[0];
   out.y = r[1];
   out.z = r[2];

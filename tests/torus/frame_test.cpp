@@ -59,6 +59,22 @@ class TorusFrame : public ::testing::TestWithParam<int> {
  protected:
   harness::Stage stage{GetParam()};
   CDisplay& display = *stage.display;
+
+  // Marks the pixels FillTriangle covers, drawn on a scratch buffer.
+  static void Mark(int x1, int y1, int x2, int y2, int x3, int y3, std::vector<std::uint8_t>& mask) {
+    std::vector<std::uint32_t> pixels(320 * 200, 0);
+    std::vector<std::uint32_t*> rows;
+    for (int y = 0; y < 200; ++y) rows.push_back(&pixels[std::size_t(y) * 320]);
+    CSurface scratch;
+    scratch.BitsPerPixel = 32;
+    scratch.Width = 320;
+    scratch.Height = 200;
+    scratch.Rows32 = rows.data();
+    CDisplay scratchDisplay;
+    scratchDisplay.Back = &scratch;
+    CTorus::FillTriangle(scratchDisplay, x1, y1, x2, y2, x3, y3, 1);
+    for (std::size_t p = 0; p < pixels.size(); ++p) mask[p] = pixels[p] != 0;
+  }
 };
 
 TEST_P(TorusFrame, FirstFrameSortsAllFacesFarToNearAndShows228) {
@@ -133,6 +149,45 @@ TEST_P(TorusFrame, BackgroundCoversEveryPixelInGreen) {
   EXPECT_TRUE(saw50);
 }
 
+// Faces are drawn far to near, and a face's second triangle after its first:
+// nothing is drawn over the nearest visible face, so every pixel of its
+// second triangle shows colour 2 and the rest of its first triangle colour 1.
+// Neighbours share edge pixels, so any other order shows here.
+TEST_P(TorusFrame, NearestVisibleFaceIsDrawnLast) {
+  const auto torus = PreparedTorus(stage.window, stage.display);
+  const CSurface& back = *display.Back;
+  for (std::int32_t t : {FirstT, FirstT + 300 * Step, FirstT + 900 * Step}) {
+    torus->DrawFrame(display, t);
+    int last = 0;
+    for (int k = 1; k <= CTorus::FaceCount; ++k) {
+      const TorusFace& f = torus->DrawList[k];
+      if (CTorus::FacesCamera(torus->Projected[f.Corner[0]], torus->Projected[f.Corner[1]],
+                              torus->Projected[f.Corner[2]]))
+        last = k;
+    }
+    ASSERT_GT(last, 0);
+    const TorusFace& f = torus->DrawList[last];
+    int x[4], y[4];
+    for (int c = 0; c < 4; ++c) {
+      x[c] = int(std::lrint(torus->Projected[f.Corner[c]].x));
+      y[c] = int(std::lrint(torus->Projected[f.Corner[c]].y));
+    }
+    std::vector<std::uint8_t> first(320 * 200), second(320 * 200);
+    Mark(x[0], y[0], x[1], y[1], x[2], y[2], first);
+    Mark(x[2], y[2], x[3], y[3], x[1], y[1], second);
+    const std::int32_t intensity = CTorus::Intensity(f.Normal);
+    int checked = 0;
+    for (int p = 0; p < 320 * 200; ++p) {
+      if (!first[std::size_t(p)] && !second[std::size_t(p)]) continue;
+      const std::uint32_t want = second[std::size_t(p)] ? CTorus::Colour2(back, intensity)
+                                                        : CTorus::Colour1(back, intensity);
+      ASSERT_EQ(back.GetPixel(p % 320, p / 320), want) << "t " << t << " pixel " << p;
+      ++checked;
+    }
+    EXPECT_GT(checked, 10) << t;
+  }
+}
+
 // The scene through its frame loop presents frame after frame of the
 // animation, t going up by 15000, then one black frame.
 TEST_P(TorusFrame, RunPresentsTheAnimationThenBlack) {
@@ -181,7 +236,7 @@ TEST_P(TorusFrame, FrameAfterALostSurfaceDrawsIntoTheNewBackBuffer) {
     presented.push_back(PicturePixels(picture));
   });
   portable::FailCall("Blt.lost", 2);
-  const CSurface* firstBack = display.Back;
+  const CSurface* firstBack = display.Back;  // freed by the lost present
   const auto torus = PreparedTorus(stage.window, stage.display);
   torus->Run(stage.window, stage.display, 1);
   headless::ObservePresents(nullptr);

@@ -68,6 +68,52 @@ TEST_P(TorusRaster, HLineWritesTheGivenColour) {
   for (int x = 0; x < 320; ++x) EXPECT_EQ(display.Back->GetPixel(x, 199), colour);
 }
 
+// A surface of the back buffer's size and depth over memory of its own,
+// drawn only through PutPixel: the plain pixel-by-pixel reference.
+class PlainSurface {
+ public:
+  explicit PlainSurface(int depth) : pixels16(320 * 200), pixels32(320 * 200) {
+    for (int y = 0; y < 200; ++y) {
+      rows16.push_back(&pixels16[std::size_t(y) * 320]);
+      rows32.push_back(&pixels32[std::size_t(y) * 320]);
+    }
+    surface.BitsPerPixel = depth;
+    surface.Width = 320;
+    surface.Height = 200;
+    surface.Rows16 = rows16.data();
+    surface.Rows32 = rows32.data();
+  }
+  CSurface surface;
+
+ private:
+  std::vector<std::uint16_t> pixels16;
+  std::vector<std::uint32_t> pixels32;
+  std::vector<std::uint16_t*> rows16;
+  std::vector<std::uint32_t*> rows32;
+};
+
+// HLine writes whole runs through the row table; it must leave the same
+// picture as PutPixel for every x from the left end to the right end.
+TEST_P(TorusRaster, HLineMatchesPixelByPixelDrawing) {
+  CSurface& back = *display.Back;
+  PlainSurface plain(GetParam());
+  std::uint32_t s = 7;
+  auto next = [&s](int range) {
+    s = s * 1103515245u + 12345u;
+    return int((s >> 8) % std::uint32_t(range));
+  };
+  for (int n = 0; n < 2000; ++n) {
+    const int x1 = next(400) - 40, x2 = next(400) - 40, y = next(200);
+    const std::uint32_t colour = back.RGBToColor(BYTE(next(256)), BYTE(next(256)), BYTE(next(256)));
+    CTorus::HLine(display, x1, x2, y, colour);
+    for (int x = std::max(0, std::min(x1, x2)); x <= std::min(319, std::max(x1, x2)); ++x)
+      plain.surface.PutPixel(x, y, colour);
+  }
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      ASSERT_EQ(back.GetPixel(x, y), plain.surface.GetPixel(x, y)) << x << "," << y;
+}
+
 struct Triangle {
   const char* name;
   std::array<int, 6> xy;
