@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FaultCase{"CreateClipper", 1, "DirectDraw Error", "Couldn`t create clipper for primary surface"},
                       FaultCase{"SetHWnd", 1, "DirectDraw Error", "Couldn`t set HWnd for primary surface"},
                       FaultCase{"SetClipper", 1, "DirectDraw Error", "Couldn`t set clipper primary surface"}),
-    [](const ::testing::TestParamInfo<FaultCase>& info) {
-      std::string name = std::string(info.param.call) + "_" + std::to_string(info.param.nth);
+    [](const ::testing::TestParamInfo<FaultCase>& fault) {
+      std::string name = std::string(fault.param.call) + "_" + std::to_string(fault.param.nth);
       for (char& ch : name)
         if (ch == '.') ch = '_';
       return name;

@@ -3,6 +3,7 @@
 // moves it to the next refresh boundary, so runs are fast and repeatable.
 #include "headless_host.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <deque>
@@ -198,13 +199,28 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
                          static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
                      0);
     if (dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0) {
-      for (int y = 0; y < clientHeight; ++y) {
-        if (y < dest.y || y >= dest.y + dest.height) continue;
+      // Nearest neighbour: client column x shows picture column columns[x].
+      std::vector<int> columns(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0), -1);
+      for (int x = std::max(0, dest.x); x < std::min(clientWidth, dest.x + dest.width); ++x)
+        columns[static_cast<std::size_t>(x)] =
+            static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width);
+      for (int y = std::max(0, dest.y); y < std::min(clientHeight, dest.y + dest.height); ++y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - dest.y) * picture.height / dest.height);
-        for (int x = 0; x < clientWidth; ++x) {
-          if (x < dest.x || x >= dest.x + dest.width) continue;
-          const int sx = static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width);
-          PixelRGB(picture, sx, sy, &frame.rgb[(static_cast<std::size_t>(y) * clientWidth + x) * 3]);
+        std::uint8_t* out = &frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(clientWidth) * 3];
+        const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(sy) * picture.pitch;
+        if (picture.bitsPerPixel == 32) {
+          const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
+          for (int x = 0; x < clientWidth; ++x, out += 3) {
+            const int sx = columns[static_cast<std::size_t>(x)];
+            if (sx < 0) continue;
+            const std::uint32_t v = pixels[sx];
+            out[0] = static_cast<std::uint8_t>(v >> 16);
+            out[1] = static_cast<std::uint8_t>(v >> 8);
+            out[2] = static_cast<std::uint8_t>(v);
+          }
+        } else {
+          for (int x = 0; x < clientWidth; ++x, out += 3)
+            if (columns[static_cast<std::size_t>(x)] >= 0) PixelRGB(picture, columns[static_cast<std::size_t>(x)], sy, out);
         }
       }
     }
