@@ -1,5 +1,6 @@
 #include "TBar.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -13,6 +14,57 @@ constexpr long double DegreeFactor = 3.1415L / 180;
 constexpr long double EdgeRadius = 80;
 constexpr long double TwistAmplitude = 0.7L;
 constexpr int FaceCount = 4;
+
+// The row nearest (ties to even) to sin(degrees x DegreeFactor) x 80 +
+// middle, the sine taken at extended precision. The double sine is some
+// fifteen times cheaper and differs from the extended one by less than 1e-8
+// rows over this range of angles, so it decides the rounding whenever the
+// value lies further than that from a half; near a half the extended sine
+// decides.
+std::int32_t EdgeRow(long double degrees, long double middle) {
+  const long double radians = degrees * DegreeFactor;
+  constexpr long double FastRange = 1e6L;
+  constexpr double Margin = 1e-6;
+  if (fabsl(radians) < FastRange) {
+    const double v = sin(static_cast<double>(radians)) * static_cast<double>(EdgeRadius) +
+                     static_cast<double>(middle);
+    if (std::fabs(v - std::floor(v) - 0.5) > Margin)
+      return static_cast<std::int32_t>(std::lrint(v));
+  }
+  return RoundInt32(sinl(radians) * EdgeRadius + middle);
+}
+
+// Maps the whole stencil column (n rows) onto screen rows top to bottom - 1
+// and writes `colour` where the stencil pixel is 0. Walking the stencil with
+// an accumulator that gains the span per stencil row and emits a screen row
+// each time it passes n puts screen row top + k on stencil row
+// floor(((k + 1) n - 1) / span); that row is stepped here by quotient and
+// remainder, one screen row at a time, with no division per pixel. Rows
+// outside the back buffer are skipped.
+template <typename Pixel>
+void StencilSpan(Pixel* const* backRows, Pixel* const* stencilRows, std::int32_t column,
+                 std::int32_t top, std::int32_t bottom, std::int32_t n, std::int32_t backHeight,
+                 Pixel colour) {
+  if (n <= 0) return;
+  const std::int64_t span = std::int64_t(bottom) - top;
+  const std::int64_t first = std::max<std::int64_t>(0, -std::int64_t(top));
+  const std::int64_t end = std::min<std::int64_t>(span, std::int64_t(backHeight) - top);
+  if (first >= end) return;
+  const std::int64_t step = n / span;
+  const std::int64_t stepRemainder = n % span;
+  const std::int64_t numerator = (first + 1) * n - 1;
+  std::int64_t row = numerator / span;
+  std::int64_t remainder = numerator % span;
+  for (std::int64_t k = first; k < end; ++k) {
+    if (stencilRows[row][column] == 0) backRows[top + k][column] = colour;
+    row += step;
+    remainder += stepRemainder;
+    if (remainder >= span) {
+      remainder -= span;
+      ++row;
+    }
+  }
+}
 
 }  // namespace
 
@@ -36,8 +88,7 @@ void CBar::DrawFrame(CDisplay& display, double frameCounter) {
 
   for (std::int32_t x = 0; x < display.Width; ++x) {
     std::int32_t edge[FaceCount];
-    for (int k = 0; k < FaceCount; ++k)
-      edge[k] = RoundInt32(sinl(((frame + 90 * k) + twist) * DegreeFactor) * EdgeRadius + middle);
+    for (int k = 0; k < FaceCount; ++k) edge[k] = EdgeRow((frame + 90 * k) + twist, middle);
 
     // Faces in order red, green, blue, magenta; each colour is twice the
     // projected height. A face turned away has top >= bottom and is skipped
@@ -64,22 +115,10 @@ void CBar::DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, st
   if (back == nullptr || stencil == nullptr || stencil->BitsPerPixel != back->BitsPerPixel) return;
   // Columns outside either surface have nothing to read or write.
   if (column < 0 || column >= back->Width || column >= stencil->Width) return;
-
-  // Walks the whole stencil column once, emitting one screen row each time
-  // the accumulator passes the stencil height: exactly `span` rows, the last
-  // always from the stencil's last row.
-  const std::int32_t n = stencil->Height;
-  const std::int64_t span = std::llabs(std::int64_t(bottom) - top);
-  std::int64_t accumulator = 0;
-  std::int64_t count = 0;
-  for (std::int32_t i = 0; i < n; ++i) {
-    accumulator += span;
-    while (accumulator >= n) {
-      const std::int64_t y = top + count;
-      if (stencil->GetPixel(column, i) == 0 && y >= 0 && y < back->Height)
-        back->PutPixel(column, static_cast<std::int32_t>(y), colour);
-      ++count;
-      accumulator -= n;
-    }
-  }
+  if (back->BitsPerPixel == 16)
+    StencilSpan(back->Rows16, stencil->Rows16, column, top, bottom, stencil->Height, back->Height,
+                static_cast<std::uint16_t>(colour));
+  else if (back->BitsPerPixel == 32)
+    StencilSpan(back->Rows32, stencil->Rows32, column, top, bottom, stencil->Height, back->Height,
+                colour);
 }

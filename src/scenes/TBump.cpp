@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 #include <type_traits>
+#include <vector>
 
 #include "../driver/_frameloop.h"
 #include "../runtime/_round.h"
@@ -34,9 +35,46 @@ inline std::uint32_t RedOf(std::uint32_t c) {
     return (c >> 16) & 255;
 }
 
+// The light's strength E = L x 100 >> 8, 0 to 99, scales each component to
+// c x E div 100. The products are tabled per strength: for depth 32 by byte,
+// for depth 16 by 5- or 6-bit field (widened as ColorToRGB widens it), already
+// shifted into place as RGBToColor packs them.
+constexpr int Strengths = 100;
+
+struct FieldScale {
+  std::uint16_t Red5[32];
+  std::uint16_t Green6[64];
+  std::uint16_t Blue5[32];
+};
+
+struct ScaleTables {
+  std::uint8_t Byte[Strengths][256];
+  FieldScale Fields[Strengths];
+};
+
+constexpr ScaleTables MakeScaleTables() {
+  ScaleTables t{};
+  for (std::uint32_t e = 0; e < Strengths; ++e) {
+    for (std::uint32_t c = 0; c < 256; ++c) t.Byte[e][c] = static_cast<std::uint8_t>(c * e / 100);
+    for (std::uint32_t f = 0; f < 32; ++f) {
+      const std::uint32_t scaled = (f * 255 / 31) * e / 100;
+      t.Fields[e].Red5[f] = static_cast<std::uint16_t>((scaled >> 3) << 11);
+      t.Fields[e].Blue5[f] = static_cast<std::uint16_t>(scaled >> 3);
+    }
+    for (std::uint32_t f = 0; f < 64; ++f) {
+      const std::uint32_t widened = f * 255 / 63;
+      t.Fields[e].Green6[f] = static_cast<std::uint16_t>(((widened * e / 100) >> 2) << 5);
+    }
+  }
+  return t;
+}
+
+constexpr ScaleTables Scale = MakeScaleTables();
+
 // The interior of one frame, row by row (every pixel depends only on the
 // pictures and the light, so the order of visits does not show). Each pixel
-// is exactly GetPixel, ColorToRGB, the light scaling, RGBToColor, PutPixel.
+// gives exactly what GetPixel, ColorToRGB, the scaling by the light,
+// RGBToColor and PutPixel give.
 template <int Depth>
 void DrawInterior(const CSurface& heights, const CSurface& light, const CSurface& colours,
                   CSurface& back, std::int32_t width, std::int32_t height, std::int32_t lightX,
@@ -47,39 +85,54 @@ void DrawInterior(const CSurface& heights, const CSurface& light, const CSurface
   Pixel* const* colourRows = RowsOf<Depth>(colours);
   Pixel* const* backRows = RowsOf<Depth>(back);
 
-  for (std::int32_t y = 1; y <= height - 2; ++y) {
-    const Pixel* above = heightRows[y - 1];
+  // Heights of three consecutive rows, each row unpacked once.
+  std::vector<std::int32_t> heightBuffer(3 * static_cast<std::size_t>(width));
+  std::vector<std::uint8_t> strengthBuffer(static_cast<std::size_t>(width));
+  std::uint8_t* strength = strengthBuffer.data();
+  auto unpackRow = [&](std::int32_t y, std::int32_t* out) {
     const Pixel* row = heightRows[y];
-    const Pixel* below = heightRows[y + 1];
+    for (std::int32_t x = 0; x < width; ++x)
+      out[x] = static_cast<std::int32_t>(RedOf<Depth>(row[x]));
+  };
+  std::int32_t* above = heightBuffer.data();
+  std::int32_t* middle = above + width;
+  std::int32_t* below = middle + width;
+  unpackRow(0, above);
+  unpackRow(1, middle);
+
+  for (std::int32_t y = 1; y <= height - 2; ++y) {
+    unpackRow(y + 1, below);
     const Pixel* colourRow = colourRows[y];
     Pixel* out = backRows[y];
     const std::int32_t vFlat = 127 - (y - lightY);
+    const std::int32_t uFlat = 127 + lightX;
+    // The light's strength at every pixel of the row first, then the colours:
+    // two short loops keep their state in registers.
     for (std::int32_t x = 1; x <= width - 2; ++x) {
-      const std::int32_t dx =
-          std::int32_t(RedOf<Depth>(row[x + 1])) - std::int32_t(RedOf<Depth>(row[x - 1]));
-      const std::int32_t dy =
-          std::int32_t(RedOf<Depth>(below[x])) - std::int32_t(RedOf<Depth>(above[x]));
-      std::int32_t u = dx - (x - lightX) + 127;
-      std::int32_t v = dy + vFlat;
+      std::int32_t u = middle[x + 1] - middle[x - 1] - x + uFlat;
+      std::int32_t v = below[x] - above[x] + vFlat;
       // Off the light map reads its first column or row, not nothing.
-      if (u > 255 || u < 0) u = 0;
-      if (v > 255 || v < 0) v = 0;
-
-      // E = L * 100 >> 8; L = 0 gives E = 0, the black pixel.
-      const std::uint32_t strength = (RedOf<Depth>(lightRows[v][u]) * 100u) >> 8;
+      if (static_cast<std::uint32_t>(u) > 255) u = 0;
+      if (static_cast<std::uint32_t>(v) > 255) v = 0;
+      // L = 0 gives E = 0, the black pixel.
+      strength[x] = static_cast<std::uint8_t>((RedOf<Depth>(lightRows[v][u]) * 100u) >> 8);
+    }
+    for (std::int32_t x = 1; x <= width - 2; ++x) {
       const std::uint32_t c = colourRow[x];
       if constexpr (Depth == 16) {
-        const std::uint32_t r = Expand5[(c >> 11) & 31] * strength / 100;
-        const std::uint32_t g = Expand6[(c >> 5) & 63] * strength / 100;
-        const std::uint32_t b = Expand5[c & 31] * strength / 100;
-        out[x] = Pixel(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        const FieldScale& scale = Scale.Fields[strength[x]];
+        out[x] = static_cast<Pixel>(scale.Red5[(c >> 11) & 31] | scale.Green6[(c >> 5) & 63] |
+                                    scale.Blue5[c & 31]);
       } else {
-        const std::uint32_t r = ((c >> 16) & 255) * strength / 100;
-        const std::uint32_t g = ((c >> 8) & 255) * strength / 100;
-        const std::uint32_t b = (c & 255) * strength / 100;
-        out[x] = (r << 16) | (g << 8) | b;
+        const std::uint8_t* scale = Scale.Byte[strength[x]];
+        out[x] = (std::uint32_t(scale[(c >> 16) & 255]) << 16) |
+                 (std::uint32_t(scale[(c >> 8) & 255]) << 8) | scale[c & 255];
       }
     }
+    std::int32_t* spare = above;
+    above = middle;
+    middle = below;
+    below = spare;
   }
 }
 

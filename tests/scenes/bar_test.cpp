@@ -162,6 +162,57 @@ TEST_P(BarAtDepth, FacesTurnedAwayOrOutsideDrawNothing) {
   EXPECT_TRUE(m.Untouched());
 }
 
+TEST_P(BarAtDepth, SpanMatchesTheAccumulatorWalkForAnyStencilHeight) {
+  for (int n : {1, 2, 37, 100, 128}) {
+    SCOPED_TRACE(testing::Message() << "stencil height " << n);
+    fixtures::MemorySurface stencil(8, n, GetParam());
+    fixtures::Scramble(stencil.surface, std::uint32_t(n), true);
+    for (int i = 0; i < n; i += 3) stencil.surface.PutPixel(2, i, 0);
+    MemoryDisplay m(GetParam());
+    MemoryDisplay r(GetParam());
+    m.display.Bitmaps[2] = &stencil.surface;
+    r.display.Bitmaps[2] = &stencil.surface;
+    CBar bar{};
+    const std::uint32_t colour = m.back.surface.RGBToColor(255, 0, 255);
+    for (int span = 1; span <= 300; ++span) {
+      const int top = span % 3 == 0 ? -span / 2 : span % 3 == 1 ? 0 : 199 - span / 3;
+      for (int column = 0; column < 8; ++column) {
+        bar.DrawSpan(m.display, column, top, top + span, colour);
+        fixtures::ReferenceSpan(r.display, column, top, top + span, colour);
+      }
+    }
+    ASSERT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
+    EXPECT_TRUE(m.Untouched());
+  }
+}
+
+TEST_P(BarAtDepth, FramesMatchThePlainFrameWithExtendedSines) {
+  // Every edge rounded as the extended-precision sine rounds it, over a whole
+  // run's frames and far beyond.
+  MemoryDisplay m(GetParam());
+  MemoryDisplay r(GetParam());
+  fixtures::Scramble(m.stencil.surface, 5, true);
+  fixtures::Scramble(r.stencil.surface, 5, true);
+  for (int y = 0; y < 100; y += 2)
+    for (int x = 0; x < 320; ++x) {
+      m.stencil.surface.PutPixel(x, y, 0);
+      r.stencil.surface.PutPixel(x, y, 0);
+    }
+  std::vector<double> frames;
+  // Every frame of a run at depth 32; a sample at depth 16, where the same edges are packed.
+  for (int f = 1; f <= 1100; f += GetParam() == 32 ? 1 : 7) frames.push_back(f);
+  for (double f : {1e4, 123456.0, 2e7, 1e9, 4e12}) frames.push_back(f);
+  CBar bar{};
+  for (double f : frames) {
+    SCOPED_TRACE(testing::Message() << "frame " << f);
+    m.back.Fill(0);
+    r.back.Fill(0);
+    bar.DrawFrame(m.display, f);
+    fixtures::ReferenceBarFrame(r.display, f);
+    ASSERT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
+  }
+}
+
 // The loaded stencil: where it is not black the cleared buffer stays black.
 TEST_P(BarAtDepth, FirstFrameCutsTheWorkedColumnsWithTheLoadedStencil) {
   harness::Stage stage(GetParam());

@@ -62,6 +62,11 @@ std::vector<std::uint32_t> Snapshot(const CSurface& surface);
 // Plain frame bodies, step by step as the scenes are described, through
 // GetPixel, ColorToRGB, RGBToColor and PutPixel only.
 void ReferenceBumpFrame(CDisplay& display, std::int32_t angle);
+void ReferenceBarFrame(CDisplay& display, double frameCounter);
+// The accumulator walk over the whole stencil column; rows outside the back
+// buffer are skipped.
+void ReferenceSpan(CDisplay& display, std::int32_t column, std::int32_t top, std::int32_t bottom,
+                   std::uint32_t colour);
 void ReferenceTunnelFrame(const CTunnel& tunnel, CDisplay& display, std::int32_t offset);
 // The text picture drawn over the back buffer at row `y` pixel by pixel, white skipped.
 void ReferenceText(CDisplay& display, std::int32_t y);
