@@ -174,6 +174,20 @@ TEST(Driver, LostScreenReinitialisesAndTheNextFrameDrawsIntoTheNewBuffer) {
   EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
+TEST(Driver, ScreenChangeReportedByTheHostLosesTheScreenOnce) {
+  harness::Stage stage(32);
+  CBlobs blobs{};
+  blobs.Prepare(stage.window, stage.display);
+  headless::AtPresent(2, headless::Simple(host::EventKind::ScreenLost));
+  headless::AtPresent(6, headless::Key(VK_ESCAPE, true));
+  EXPECT_FALSE(blobs.Run(stage.window, stage.display, 17));
+  // The pump step after present 2 takes the notice; the next present finds
+  // the screen lost and the display starts over, once.
+  EXPECT_EQ(portable::CallCount("CreateSurface.primary"), 2);
+  EXPECT_EQ(headless::PresentCount(), 6);
+  EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
 class DriverDepth : public ::testing::TestWithParam<int> {};
 
 TEST_P(DriverDepth, UnusualDepthsRunWithoutCrashing) {
