@@ -1,0 +1,308 @@
+#!/usr/bin/env bash
+# The demonstration in real X servers, as a person sees it: Xvfb screens of
+# several sizes and depths, openbox as the window manager, the real `demo`
+# driven with xdotool and wmctrl and checked by screenshots.
+#
+#   tests/x11/run.sh BUILD_DIR     (BUILD_DIR holds src/demo and tools/render/demo-render)
+#
+# Exits non-zero if any check fails; every failure says what differed.
+set -uo pipefail
+
+build=${1:?usage: tests/x11/run.sh BUILD_DIR}
+build=$(cd "$build" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+
+demo=$build/src/demo
+render=$build/tools/render/demo-render
+for program in "$demo" "$render"; do
+  [ -x "$program" ] || { echo "FAIL: $program is missing (build it first)"; exit 1; }
+done
+
+title='DirectDraw Demo (Alt+Enter=Fullscreen)'
+title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
+work=$(mktemp -d /tmp/x11-suite.XXXXXX)
+passed=0
+failed=0
+started=()  # every process this script started, ended on exit
+
+ok() { echo "ok: $*"; passed=$((passed + 1)); }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+cleanup() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# ---- screens -----------------------------------------------------------------
+
+# start_screen WxHxD NAME: a fresh Xvfb on a free display with openbox on it;
+# sets SCREEN_<NAME> to the display (":N") and starts nothing else.
+start_screen() {
+  local mode=$1 name=$2 file="$work/display.$2" n
+  : >"$file"
+  Xvfb -displayfd 3 -screen 0 "$mode" -nolisten tcp -noreset 3>"$file" >"$work/xvfb.$name.log" 2>&1 &
+  started+=($!)
+  for _ in $(seq 100); do
+    n=$(tr -dc '0-9' <"$file")
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  if [ -z "$n" ]; then
+    fail "Xvfb $mode did not start: $(tail -2 "$work/xvfb.$name.log")"
+    return 1
+  fi
+  DISPLAY=":$n" openbox --sm-disable >"$work/openbox.$name.log" 2>&1 &
+  started+=($!)
+  for _ in $(seq 100); do
+    DISPLAY=":$n" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+  if ! DISPLAY=":$n" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+    fail "openbox did not start on :$n"
+    return 1
+  fi
+  printf -v "SCREEN_$name" '%s' ":$n"
+}
+
+# ---- the program ---------------------------------------------------------------
+
+# launch DISPLAY TAG: starts the demo in its own folder (music.mid lies there);
+# sets PID and WID (its window), or fails.
+launch() {
+  local display=$1 tag=$2
+  (cd "$(dirname "$demo")" && DISPLAY=$display exec "$demo") >"$work/demo.$tag.log" 2>&1 &
+  PID=$!
+  started+=($PID)
+  WID=$(DISPLAY=$display timeout 15 xdotool search --sync --onlyvisible --name "$title_regex" 2>/dev/null | head -1)
+  if [ -z "$WID" ]; then
+    fail "$tag: no window titled \"$title\" within 15 s; demo said: $(tail -3 "$work/demo.$tag.log")"
+    return 1
+  fi
+}
+
+# geometry DISPLAY: the client rectangle of WID as "X Y W H" and its frame
+# extents as "L R T B" in CLIENT and EXTENTS.
+geometry() {
+  local info
+  info=$(DISPLAY=$1 xwininfo -id "$WID" 2>/dev/null)
+  CLIENT="$(awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print x, y, w, h}' <<<"$info")"
+  EXTENTS=$(DISPLAY=$1 xprop -id "$WID" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ',')
+  [ -n "$EXTENTS" ] || EXTENTS="0 0 0 0"
+}
+
+# outer: the frame's outer rectangle "X Y W H" from CLIENT and EXTENTS.
+outer() {
+  local x y w h l r t b
+  read -r x y w h <<<"$CLIENT"
+  read -r l r t b <<<"$EXTENTS"
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+
+# wait_geometry DISPLAY WANT_CLIENT: polls until CLIENT is WANT_CLIENT (2 s at most).
+wait_geometry() {
+  for _ in $(seq 40); do
+    geometry "$1"
+    [ "$CLIENT" = "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+shot() { DISPLAY=$1 import -window root -depth 8 "rgb:$2" 2>/dev/null; }
+
+# cpu_ticks PID: processor time used so far by the whole process, in clock ticks.
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null; }
+
+# wait_exit PID SECONDS: waits for the process; sets CODE (124 if it did not end).
+wait_exit() {
+  local pid=$1 limit=$2
+  for _ in $(seq $((limit * 20))); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    CODE=124
+    return
+  fi
+  wait "$pid"
+  CODE=$?
+}
+
+# check_picture DISPLAY TAG SCREEN_W SCREEN_H DEPTH: a screenshot of the client
+# area shows a bump frame, stretched and letterboxed. Tries three shots, since
+# one may catch the window between two presents.
+check_picture() {
+  local display=$1 tag=$2 sw=$3 sh=$4 depth=$5 x y w h verdict try
+  read -r x y w h <<<"$CLIENT"
+  for try in 1 2 3; do
+    shot "$display" "$work/$tag.rgb"
+    if verdict=$(python3 "$here/shots.py" picture "$work/$tag.rgb" "$sw" "$sh" "$x" "$y" "$w" "$h" "$depth" "$work/ref$depth"); then
+      ok "$tag: $verdict"
+      return 0
+    fi
+    sleep 0.3
+  done
+  fail "$tag: $verdict"
+  convert -size "${sw}x${sh}" -depth 8 "rgb:$work/$tag.rgb" "$build/x11-$tag.png" 2>/dev/null &&
+    echo "      screenshot kept in $build/x11-$tag.png"
+  return 1
+}
+
+# ---- reference frames --------------------------------------------------------------
+
+# The bump light turns by 2 degrees a frame, so frames 1 to 180 are every
+# picture the first scene shows.
+for depth in 16 32; do
+  mkdir -p "$work/ref$depth"
+  if ! "$render" --scene bump --frames 1-180 --depth "$depth" --out "$work/ref$depth" >/dev/null 2>"$work/render.$depth.log"; then
+    fail "demo-render at depth $depth: $(tail -2 "$work/render.$depth.log")"
+    exit 1
+  fi
+done
+
+# ---- a whole run, left alone (runs while the other checks go on) ----------------------
+
+alone_start=$(date +%s)
+if start_screen 800x600x24 ALONE; then
+  if launch "$SCREEN_ALONE" alone; then alone_pid=$PID; fi
+fi
+
+# ---- window, picture and full screen at each screen -------------------------------------
+
+#        screen       client height
+screens=("1024x768x24 480" "1920x1080x24 360" "1280x1024x24 512" "1024x768x16 480")
+for entry in "${screens[@]}"; do
+  read -r mode want_h <<<"$entry"
+  IFS=x read -r sw sh depth <<<"$mode"
+  tag=${mode}
+  pdepth=$([ "$depth" -le 16 ] && echo 16 || echo 32)
+  name=S${sw}_${sh}_${depth}
+  start_screen "$mode" "$name" || continue
+  display_var=SCREEN_$name
+  display=${!display_var}
+  launch "$display" "$tag" || continue
+
+  got_title=$(DISPLAY=$display xprop -id "$WID" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')
+  [ "$got_title" = "$title" ] && ok "$tag: title \"$got_title\"" || fail "$tag: title \"$got_title\", want \"$title\""
+
+  sleep 1  # a few frames of the first scene
+  geometry "$display"
+  read -r cx cy cw ch <<<"$CLIENT"
+  read -r ox oy ow oh <<<"$(outer)"
+  if [ "$cw" = 640 ] && [ "$ch" = "$want_h" ]; then ok "$tag: client ${cw}x${ch}"; else fail "$tag: client ${cw}x${ch}, want 640x$want_h"; fi
+  want_ox=$(((sw - ow) / 2))
+  want_oy=$(((sh - oh) / 2))
+  if [ "$ox" = "$want_ox" ] && [ "$oy" = "$want_oy" ]; then
+    ok "$tag: window ${ow}x${oh} at ($ox, $oy), centred (frame $EXTENTS)"
+  else
+    fail "$tag: window ${ow}x${oh} at ($ox, $oy), centred would be ($want_ox, $want_oy) (frame $EXTENTS)"
+  fi
+  check_picture "$display" "$tag-window" "$sw" "$sh" "$pdepth"
+
+  # A move by the user, then full screen and back: the window returns to
+  # where the user put it.
+  DISPLAY=$display xdotool windowmove --sync "$WID" 40 30 2>/dev/null
+  sleep 0.3
+  geometry "$display"
+  moved_client=$CLIENT
+  moved_outer=$(outer)
+  DISPLAY=$display xdotool key --clearmodifiers alt+Return
+  if wait_geometry "$display" "0 0 $sw $sh" && [ "$EXTENTS" = "0 0 0 0" ]; then
+    ok "$tag: Alt+Enter covers the screen, borderless"
+  else
+    fail "$tag: after Alt+Enter the client is ($CLIENT) with frame ($EXTENTS), want (0 0 $sw $sh) without frame"
+  fi
+  sleep 0.5
+  CLIENT="0 0 $sw $sh"
+  check_picture "$display" "$tag-full" "$sw" "$sh" "$pdepth"
+  DISPLAY=$display xdotool key --clearmodifiers alt+Return
+  if wait_geometry "$display" "$moved_client" && [ "$(outer)" = "$moved_outer" ]; then
+    ok "$tag: Alt+Enter again restores the moved window ($moved_outer)"
+  else
+    fail "$tag: after the second Alt+Enter the window is ($(outer)), want ($moved_outer)"
+  fi
+
+  if [ "$tag" = 1024x768x24 ]; then
+    # Focus to another window: the demonstration stops and uses no processor.
+    DISPLAY=$display xmessage -geometry +0+0 -title other "another window" >/dev/null 2>&1 &
+    other_pid=$!
+    started+=($other_pid)
+    other=$(DISPLAY=$display timeout 10 xdotool search --sync --onlyvisible --name '^other$' | head -1)
+    if [ -n "$other" ]; then
+      DISPLAY=$display xdotool windowactivate --sync "$other" 2>/dev/null
+      sleep 0.5
+      shot "$display" "$work/inactive-a.rgb"
+      t0=$(cpu_ticks "$PID")
+      sleep 2
+      t1=$(cpu_ticks "$PID")
+      shot "$display" "$work/inactive-b.rgb"
+      geometry "$display"
+      read -r cx cy cw ch <<<"$CLIENT"
+      if verdict=$(python3 "$here/shots.py" same "$work/inactive-a.rgb" "$work/inactive-b.rgb" "$sw" "$cx" "$cy" "$cw" "$ch"); then
+        ok "inactive: the picture stands still ($verdict)"
+      else
+        fail "inactive: the picture changed while another window had the focus ($verdict)"
+      fi
+      if [ $((t1 - t0)) -le 1 ]; then
+        ok "inactive: $((t1 - t0)) clock ticks of processor time in 2 s"
+      else
+        fail "inactive: $((t1 - t0)) clock ticks of processor time in 2 s, want none"
+      fi
+      DISPLAY=$display xdotool windowactivate --sync "$WID" 2>/dev/null
+      sleep 0.5
+      shot "$display" "$work/active-again.rgb"
+      if python3 "$here/shots.py" same "$work/inactive-b.rgb" "$work/active-again.rgb" "$sw" "$cx" "$cy" "$cw" "$ch" >/dev/null; then
+        fail "focus back: the picture did not move on"
+      else
+        ok "focus back: the demonstration goes on"
+      fi
+      kill "$other_pid" 2>/dev/null
+    else
+      fail "inactive: the other window did not appear"
+    fi
+  fi
+
+  # Escape ends the run at once, with exit code 0.
+  DISPLAY=$display xdotool windowactivate --sync "$WID" 2>/dev/null
+  t0=$(date +%s%N)
+  DISPLAY=$display xdotool key Escape
+  wait_exit "$PID" 5
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
+    ok "$tag: Escape ends it in $ms ms, exit code 0"
+  else
+    fail "$tag: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms); demo said: $(tail -2 "$work/demo.$tag.log")"
+  fi
+done
+
+# ---- closing through the window manager ------------------------------------------------
+
+if start_screen 1024x768x24 CLOSE && launch "$SCREEN_CLOSE" close; then
+  sleep 1
+  DISPLAY=$SCREEN_CLOSE wmctrl -c "$title"
+  wait_exit "$PID" 5
+  [ "$CODE" = 0 ] && ok "close: the window manager's close ends it, exit code 0" ||
+    fail "close: exit code $CODE after the window manager's close (want 0)"
+fi
+
+# ---- the run left alone ends by itself ------------------------------------------------------
+
+if [ -n "${alone_pid:-}" ]; then
+  wait_exit "$alone_pid" 150
+  took=$(($(date +%s) - alone_start))
+  if [ "$CODE" = 0 ] && [ "$took" -ge 80 ]; then
+    ok "alone: the five scenes end by themselves after $took s, exit code 0"
+  else
+    fail "alone: exit code $CODE after $took s (want 0 after the five scenes, about 90 s)"
+  fi
+fi
+
+echo "x11: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
