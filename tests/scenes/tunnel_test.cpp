@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "runtime/_random.h"
 #include "scenes/TTunnel.h"
+#include "torus/TTorus.h"
 
 namespace {
 
@@ -62,6 +63,25 @@ TEST(Tunnel, TextureFollowsTheTorusBackgroundsDraws) {
     for (int t = 0; t < 256; ++t)
       if ((s != 0 || t != 0) && tunnel->Texture[s][t] == 0) ++outOfRange;
   EXPECT_EQ(outOfRange, 0);
+}
+
+TEST(Tunnel, TextureAfterTheTorusPreparedIsTheListedOne) {
+  // In the chain the torus scene prepares just before the tunnel; its
+  // background's draws must leave the generator where the texture expects it.
+  harness::Stage stage(32);
+  ASSERT_TRUE(stage.display->Ready());
+  fixtures::RandomBeforeTunnel();
+  const std::uint32_t expected = RandomSeed();
+  harness::ResetRandom();
+  std::unique_ptr<CTorus> torus(new CTorus());
+  torus->Prepare(stage.window, stage.display);
+  EXPECT_EQ(RandomSeed(), expected);
+  auto tunnel = NewTunnel();
+  tunnel->Prepare(stage.window, stage.display);
+  EXPECT_EQ(tunnel->Texture[128][0], 1);
+  EXPECT_EQ(tunnel->Texture[32][0], 58);
+  EXPECT_EQ(tunnel->Texture[1][0], 1);
+  EXPECT_EQ(tunnel->Texture[0][1], 23);
 }
 
 TEST(Tunnel, PrepareMakesTheSpriteTextureAndTables) {
