@@ -201,6 +201,8 @@ struct Sequencer::State {
       done += n;
       if (playing) position += static_cast<std::uint64_t>(n);
     }
+    // An end that falls on the block's last frame is noticed now, not a block late.
+    if (playing && position >= stopFrame) Finish();
   }
 
   std::uint64_t FrameOfMs(std::uint64_t ms) const {
@@ -247,6 +249,9 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   // a General MIDI soundfont is far larger than what one song uses.
   fluid_settings_setint(state->settings, "synth.dynamic-sample-loading", 1);
   fluid_settings_setnum(state->settings, "synth.sample-rate", kSampleRate);
+  // A little above the synthesizer's default: a full General MIDI mix then
+  // peaks near three quarters of full scale.
+  fluid_settings_setnum(state->settings, "synth.gain", 0.25);
   state->synth = new_fluid_synth(state->settings);
   if (state->synth == nullptr) {
     error = MCIERR_OUT_OF_MEMORY;
