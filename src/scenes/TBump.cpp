@@ -166,8 +166,9 @@ void CBump::DrawFrame(CDisplay& display) {
   const CSurface* colours = display.Bitmaps[4];
   const std::int32_t width = display.Width;
   const std::int32_t height = display.Height;
-  // Pictures smaller than these would be read beyond their rows.
-  if (back == nullptr || !Covers(back, *back, width, height) ||
+  // Pictures smaller than these would be read beyond their rows; below 3 x 3
+  // there is no interior.
+  if (width < 3 || height < 3 || back == nullptr || !Covers(back, *back, width, height) ||
       !Covers(heights, *back, width, height) || !Covers(colours, *back, width, height) ||
       !Covers(light, *back, LightMapSize, LightMapSize))
     return;
