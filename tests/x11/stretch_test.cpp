@@ -1,0 +1,104 @@
+// The window's stretch against its plain definition: every target pixel
+// inside the destination shows picture pixel
+// ((x - dest.x) * w / dest.width, (y - dest.y) * h / dest.height), every
+// other one is black.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "sdl_stretch.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  int bytes;  // per pixel, picture and target alike
+  int pictureW, pictureH;
+  host::Rect dest;
+  int targetW, targetH;
+};
+
+// A picture whose every pixel differs from its neighbours and is never 0.
+std::vector<std::uint8_t> MakePicture(int w, int h, int bytes, int pitch) {
+  std::vector<std::uint8_t> p(static_cast<std::size_t>(pitch) * h, 0xEE);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::uint32_t v = 0x00010000u + static_cast<std::uint32_t>(y * 977 + x * 13 + 1);
+      std::memcpy(&p[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes], &v, bytes);
+    }
+  return p;
+}
+
+std::uint32_t At(const std::uint8_t* base, int pitch, int bytes, int x, int y) {
+  std::uint32_t v = 0;
+  std::memcpy(&v, base + static_cast<std::ptrdiff_t>(y) * pitch + static_cast<std::ptrdiff_t>(x) * bytes, bytes);
+  return v;
+}
+
+// Runs the stretch into a target prefilled with garbage and compares every
+// pixel with the definition; returns the number of wrong pixels.
+int Check(sdlhost::Stretcher& stretcher, const Case& c) {
+  const int picturePitch = c.pictureW * c.bytes + 6;  // rows padded, as surfaces may be
+  const int targetPitch = c.targetW * c.bytes + 10;
+  const std::vector<std::uint8_t> picture = MakePicture(c.pictureW, c.pictureH, c.bytes, picturePitch);
+  std::vector<std::uint8_t> target(static_cast<std::size_t>(targetPitch) * c.targetH + 16, 0x5A);
+  const host::Picture p{picture.data(), c.pictureW, c.pictureH, picturePitch, c.bytes * 8};
+  stretcher.Run(p, c.dest, sdlhost::Target{target.data(), c.targetW, c.targetH, targetPitch, c.bytes});
+  int wrong = 0;
+  for (int y = 0; y < c.targetH; ++y)
+    for (int x = 0; x < c.targetW; ++x) {
+      std::uint32_t want = 0;
+      const bool inside = c.dest.width > 0 && c.dest.height > 0 && x >= c.dest.x && x < c.dest.x + c.dest.width &&
+                          y >= c.dest.y && y < c.dest.y + c.dest.height;
+      if (inside) {
+        const int sx = static_cast<int>(static_cast<std::int64_t>(x - c.dest.x) * c.pictureW / c.dest.width);
+        const int sy = static_cast<int>(static_cast<std::int64_t>(y - c.dest.y) * c.pictureH / c.dest.height);
+        want = At(picture.data(), picturePitch, c.bytes, sx, sy);
+      }
+      if (At(target.data(), targetPitch, c.bytes, x, y) != want) ++wrong;
+    }
+  // Nothing past the end of the last row is touched.
+  for (std::size_t i = static_cast<std::size_t>(targetPitch) * (c.targetH - 1) + static_cast<std::size_t>(c.targetW) * c.bytes;
+       i < target.size(); ++i)
+    if (target[i] != 0x5A) ++wrong;
+  return wrong;
+}
+
+const Case kCases[] = {
+    {"windowed 4:3, letterboxed", 4, 320, 200, {0, 40, 640, 400}, 640, 480},
+    {"windowed 16:9", 4, 320, 200, {0, 0, 640, 360}, 640, 360},
+    {"full screen 5:4, letterboxed", 4, 320, 200, {0, 85, 1280, 854}, 1280, 1024},
+    {"full screen 1080p", 4, 320, 200, {0, 0, 1920, 1080}, 1920, 1080},
+    {"16-bit 4:3", 2, 320, 200, {0, 40, 640, 400}, 640, 480},
+    {"16-bit odd sizes", 2, 320, 200, {3, 7, 333, 211}, 350, 230},
+    {"shrunk", 4, 320, 200, {5, 5, 100, 60}, 120, 80},
+    {"dest overhangs left and top", 4, 320, 200, {-50, -30, 640, 400}, 500, 300},
+    {"dest overhangs right and bottom", 2, 320, 200, {100, 90, 640, 400}, 500, 300},
+    {"dest outside the target", 4, 320, 200, {600, 0, 100, 100}, 500, 300},
+    {"empty dest: all black", 4, 320, 200, {0, 0, 0, 0}, 64, 48},
+    {"client smaller than the dest", 4, 320, 200, {0, 40, 640, 400}, 200, 100},
+    // Destinations that overhang both sides alike, one thing changed at a time.
+    {"overhangs both sides", 4, 320, 200, {-50, 0, 640, 300}, 500, 300},
+    {"overhangs both sides, shifted", 4, 320, 200, {-61, 0, 640, 300}, 500, 300},
+    {"overhangs both sides, wider", 4, 320, 200, {-61, 0, 700, 300}, 500, 300},
+    {"overhangs both sides, narrower picture", 4, 256, 200, {-61, 0, 700, 300}, 500, 300},
+};
+
+TEST(Stretch, MatchesTheDefinition) {
+  for (const Case& c : kCases) {
+    sdlhost::Stretcher fresh;
+    EXPECT_EQ(Check(fresh, c), 0) << c.name;
+  }
+}
+
+// One stretcher keeps its column map between frames: a change of
+// destination or of size must rebuild it.
+TEST(Stretch, FollowsChangesBetweenCalls) {
+  sdlhost::Stretcher kept;
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : kCases) EXPECT_EQ(Check(kept, c), 0) << c.name << " after other sizes";
+}
+
+}  // namespace
