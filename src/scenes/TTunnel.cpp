@@ -70,28 +70,30 @@ void CTunnel::Subdivide(std::int32_t s1, std::int32_t t1, std::int32_t s2, std::
   const std::int32_t tm = t1 + (t2 - t1) / 2;
 
   // Coordinates wrap at 256, so the texture tiles in both directions.
-  auto texel = [this](std::int32_t s, std::int32_t t) -> std::int32_t {
+  auto GetTexel = [this](std::int32_t s, std::int32_t t) -> std::int32_t {
     return Texture[s & 255][t & 255];
+  };
+  auto SetTexel = [this](std::int32_t s, std::int32_t t, std::int32_t value) {
+    Texture[s & 255][t & 255] = static_cast<std::uint8_t>(value);
   };
   // The neighbours' mean plus a random term of up to 5 x (s2 - s1 + t2 - t1)
   // / divisor either way, clamped to 1..255 (0 marks a texel not yet set).
-  auto displace = [&](std::int32_t sum, std::int32_t divisor) -> std::int32_t {
+  auto Displace = [&](std::int32_t sum, std::int32_t divisor) -> std::int32_t {
     const std::int32_t d = (s2 - s1) + (t2 - t1);
     const std::int32_t c = (d * 15) / 3;
     const auto r = static_cast<std::int32_t>(Random(static_cast<std::uint32_t>(2 * c)));
     return IntMin(IntMax((sum + c - r) / divisor, 1), 255);
   };
   // A texel already set (by a neighbouring square) keeps its value and costs no draw.
-  auto fill = [&](std::int32_t s, std::int32_t t, std::int32_t sum, std::int32_t divisor) {
-    if (texel(s, t) == 0)
-      Texture[s & 255][t & 255] = static_cast<std::uint8_t>(displace(sum, divisor));
+  auto SetIfUnset = [&](std::int32_t s, std::int32_t t, std::int32_t sum, std::int32_t divisor) {
+    if (GetTexel(s, t) == 0) SetTexel(s, t, Displace(sum, divisor));
   };
 
-  fill(sm, t1, texel(s1, t1) + texel(s2, t1), 2);
-  fill(sm, t2, texel(s1, t2) + texel(s2, t2), 2);
-  fill(s1, tm, texel(s1, t1) + texel(s1, t2), 2);
-  fill(s2, tm, texel(s2, t1) + texel(s2, t2), 2);
-  fill(sm, tm, texel(s1, t1) + texel(s2, t2) + texel(s1, t2) + texel(s2, t1), 4);
+  SetIfUnset(sm, t1, GetTexel(s1, t1) + GetTexel(s2, t1), 2);
+  SetIfUnset(sm, t2, GetTexel(s1, t2) + GetTexel(s2, t2), 2);
+  SetIfUnset(s1, tm, GetTexel(s1, t1) + GetTexel(s1, t2), 2);
+  SetIfUnset(s2, tm, GetTexel(s2, t1) + GetTexel(s2, t2), 2);
+  SetIfUnset(sm, tm, GetTexel(s1, t1) + GetTexel(s2, t2) + GetTexel(s1, t2) + GetTexel(s2, t1), 4);
 
   Subdivide(s1, t1, sm, tm);
   Subdivide(sm, t1, s2, tm);
