@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -117,11 +117,12 @@ class Surface final : public IDirectDrawSurface {
   }
 
   // The pixel memory, made once (at creation off screen, at first use for the
-  // primary) and never moved or freed before the surface itself.
+  // primary) and never moved or freed before the surface itself. Zeroed by
+  // the allocator, which leaves a large primary's untouched pages unwritten.
   bool EnsureMemory() {
     if (memory_) return true;
     const std::size_t bytes = static_cast<std::size_t>(pitch_) * static_cast<std::size_t>(height_);
-    memory_.reset(new (std::nothrow) std::uint8_t[bytes]());
+    memory_.reset(static_cast<std::uint8_t*>(std::calloc(bytes, 1)));
     return memory_ != nullptr;
   }
 
@@ -358,7 +359,10 @@ class Surface final : public IDirectDrawSurface {
   const int pitch_;
   const unsigned generation_;
   bool faultLost_ = false;
-  std::unique_ptr<std::uint8_t[]> memory_;
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> memory_;
   int locks_ = 0;
   HDC dc_ = nullptr;
   bool hasKey_ = false;
