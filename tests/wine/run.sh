@@ -35,7 +35,11 @@ phase=setup
 say() { printf '%-14s %s\n' "[$phase]" "$*"; }
 pass() { say "ok    $*"; }
 fail() { say "FAIL  $*" >&2; failures=$((failures + 1)); }
-die() { say "FAIL  $*" >&2; exit 1; }
+die() {
+  say "FAIL  $*" >&2
+  failures=$((failures + 1))
+  exit 1
+}
 
 # ---- packages ------------------------------------------------------------
 # wine64 alone runs the 64-bit program; no i386 architecture is needed.
@@ -67,14 +71,17 @@ PROBE=$ART/probe.exe
 x86_64-w64-mingw32-g++ -std=c++20 -O2 -static -o "$PROBE" "$ROOT/tests/wine/probe.cpp" \
   >>"$ART/build.log" 2>&1 || die "probe did not build (see $ART/build.log)"
 
+# The reference frames must come from the same sources as demo.exe: bring the
+# renderer up to date in the given build, or in one of our own.
 if [ -z "$NATIVE" ]; then
   NATIVE=$ROOT/build-windows-native
-  say "building demo-render in $NATIVE"
-  { cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF \
-      -DDEMO_BUILD_BENCH=OFF -DDEMO_SDL_HOST=OFF &&
-    cmake --build "$NATIVE" --target demo-render -j"$jobs"; } >"$ART/native.log" 2>&1 ||
-    die "native demo-render did not build (see $ART/native.log)"
+  cmake -S "$ROOT" -B "$NATIVE" -DCMAKE_BUILD_TYPE=Release -DDEMO_BUILD_TESTS=OFF \
+    -DDEMO_BUILD_BENCH=OFF -DDEMO_SDL_HOST=OFF >"$ART/native.log" 2>&1 ||
+    die "native build did not configure (see $ART/native.log)"
 fi
+say "building demo-render in $NATIVE"
+cmake --build "$NATIVE" --target demo-render -j"$jobs" >>"$ART/native.log" 2>&1 ||
+  die "native demo-render did not build (see $ART/native.log)"
 RENDER=$NATIVE/tools/render/demo-render
 [ -x "$RENDER" ] || die "no demo-render at $RENDER"
 
@@ -164,28 +171,51 @@ stop_xvfb() {
     xvfb_pid=
   fi
 }
-cleanup() {
+cleanup_wine() {
   if [ -n "$demo_pid" ] && kill -0 "$demo_pid" 2>/dev/null; then kill "$demo_pid" 2>/dev/null; fi
   [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
   stop_xvfb
+}
+full_pid=
+cleanup() {
+  if [ -n "$full_pid" ]; then
+    kill "$full_pid" 2>/dev/null
+    wait "$full_pid" 2>/dev/null
+  fi
+  cleanup_wine
   rm -rf "$TMP"
 }
 trap cleanup EXIT
 
-# Starts Xvfb at the given depth on a free display and exports DISPLAY.
+# Starts Xvfb at depth $1 on a free display and exports DISPLAY; $2 names it.
 start_xvfb() {
-  : >"$TMP/display"
-  Xvfb -displayfd 9 -screen 0 "${SCREEN_W}x${SCREEN_H}x$1" -nolisten tcp 9>"$TMP/display" \
-    >"$ART/xvfb-$1.log" 2>&1 &
+  local file=$TMP/display-$2
+  : >"$file"
+  Xvfb -displayfd 9 -screen 0 "${SCREEN_W}x${SCREEN_H}x$1" -nolisten tcp 9>"$file" \
+    >"$ART/xvfb-$2.log" 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 100); do
-    if grep -q '^[0-9][0-9]*$' "$TMP/display" 2>/dev/null; then
-      export DISPLAY=:$(head -n1 "$TMP/display")
+    if grep -q '^[0-9][0-9]*$' "$file" 2>/dev/null; then
+      export DISPLAY=:$(head -n1 "$file")
       return 0
     fi
     sleep 0.1
   done
-  die "Xvfb at depth $1 did not start (see $ART/xvfb-$1.log)"
+  die "Xvfb at depth $1 did not start (see $ART/xvfb-$2.log)"
+}
+
+# Makes the prefix $WINEPREFIX; $1 names its log.
+make_prefix() {
+  say "making a fresh prefix"
+  wineboot -i >"$ART/wineboot-$1.log" 2>&1 || die "wineboot failed (see $ART/wineboot-$1.log)"
+  # GDI rendering for DirectDraw, no audio driver, and windows that Wine
+  # frames and places itself: with no window manager in Xvfb, a managed
+  # window cannot be made to cover the screen.
+  printf '%s\r\n' 'REGEDIT4' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"renderer"="gdi"' '"DirectDrawRenderer"="gdi"' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\Drivers]' '"Audio"=""' '' \
+    '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' >"$TMP/settings-$1.reg"
+  wine regedit /S "$TMP/settings-$1.reg" || die "regedit failed"
 }
 
 # Waits up to $2 seconds for a window whose name matches $1; prints its id.
@@ -439,22 +469,76 @@ MUSIC=$ROOT/build/windows/src/music.mid
 [ -f "$MUSIC" ] || MUSIC=$ROOT/resources/music.mid
 [ -f "$MUSIC" ] || die "no music.mid in build/windows/src or resources"
 
+# The whole demonstration, left to run: five scenes of 17 s on the real
+# DirectDraw, then the end by itself. Runs beside the other checks on its own
+# prefix and screen; prints its results and exits with its failure count.
+SCENE_SECONDS=17
+full_run() {
+  phase=full-24
+  export WINEPREFIX=$TMP/prefix-full
+  xvfb_pid=
+  demo_pid=
+  trap 'exit 1' TERM INT
+  trap 'cleanup_wine; exit $((failures > 99 ? 99 : failures))' EXIT
+  start_xvfb 24 full
+  make_prefix full
+  local dir=$TMP/full w t0 k
+  mkdir -p "$dir"
+  cp "$EXE" "$dir/"
+  cp "$MUSIC" "$dir/music.mid"
+  start_demo "$dir" "$BASE_OVERRIDES"
+  w=$(wait_window "$TITLE_RE" 30) || { fail "no window within 30 s"; return; }
+  t0=$SECONDS
+  read_metrics
+  # One screenshot in the middle of each later scene.
+  for k in 2 3 4 5; do
+    while ((SECONDS < t0 + SCENE_SECONDS * (k - 1) + SCENE_SECONDS / 2)); do
+      kill -0 "$demo_pid" 2>/dev/null || break 2
+      sleep 0.1
+    done
+    shot "$ART/$phase-scene$k.png"
+  done
+  local total=$((SCENE_SECONDS * 5))
+  if wait_demo $((total + 30 - (SECONDS - t0))); then
+    local took=$((SECONDS - t0))
+    if [ "$demo_rc" != 0 ]; then
+      fail "ended by itself with exit code $demo_rc after $took s"
+    elif ((took < total)); then
+      fail "ended after $took s, before its five scenes of $SCENE_SECONDS s"
+    else
+      pass "ended by itself after $took s (five scenes of $SCENE_SECONDS s) with exit code 0"
+    fi
+  else
+    fail "still running $((total + 30)) s after its window appeared"
+  fi
+  # Each later scene drew something of its own.
+  local prev= s m d
+  for k in 2 3 4 5; do
+    s=$ART/$phase-scene$k.png
+    [ -f "$s" ] || { fail "no screenshot of scene $k"; continue; }
+    m=$(region_mean "$s" "${CLIENT_W}x$CLIENT_H+$client_x+$client_y")
+    if awk -v m="$m" 'BEGIN { exit !(m > 0.03) }'; then
+      pass "scene $k is on screen (brightness $m)"
+    else
+      fail "scene $k looks black (brightness $m, see $s)"
+    fi
+    if [ -n "$prev" ]; then
+      d=$(compare -metric MAE "$prev" "$s" null: 2>&1 | sed -E 's/.*\((.*)\).*/\1/')
+      awk -v d="$d" 'BEGIN { exit !(d > 0.02) }' ||
+        fail "scene $k looks like scene $((k - 1)) (difference $d)"
+    fi
+    prev=$s
+  done
+}
+
 started=$SECONDS
+full_run >"$ART/full.txt" 2>&1 &
+full_pid=$!
+export WINEPREFIX=$TMP/prefix
 for depth in 24 16; do
   phase=screen-$depth
-  start_xvfb "$depth"
-  if [ ! -d "$WINEPREFIX" ]; then
-    say "making a fresh prefix"
-    wineboot -i >"$ART/wineboot.log" 2>&1 || die "wineboot failed (see $ART/wineboot.log)"
-    # GDI rendering for DirectDraw, no audio driver, and windows that Wine
-    # frames and places itself: with no window manager in Xvfb, a managed
-    # window cannot be made to cover the screen.
-    printf '%s\r\n' 'REGEDIT4' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"renderer"="gdi"' '"DirectDrawRenderer"="gdi"' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\Drivers]' '"Audio"=""' '' \
-      '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' >"$TMP/settings.reg"
-    wine regedit /S "$TMP/settings.reg" || die "regedit failed"
-  fi
+  start_xvfb "$depth" "$depth"
+  [ -d "$WINEPREFIX" ] || make_prefix main
   refs=$ART/ref-$depth
   mkdir -p "$refs"
   render_depth=$([ "$depth" = 16 ] && echo 16 || echo 32)
@@ -471,6 +555,13 @@ for depth in 24 16; do
   wineserver -w 2>/dev/null
   stop_xvfb
 done
+phase=full-24
+say "waiting for the whole demonstration"
+wait "$full_pid"
+full_failures=$?
+full_pid=
+cat "$ART/full.txt"
+failures=$((failures + full_failures))
 phase=summary
 say "Wine runs took $((SECONDS - started)) s"
 if ((failures)); then
