@@ -558,7 +558,9 @@ TEST(References, EachObjectGoesWithItsLastReleaseAndSurfacesOutliveTheirDirectDr
     EXPECT_EQ(back->Release(), 0u);
     EXPECT_EQ(primary->Release(), 0u);
     EXPECT_EQ(portable::LiveGdiObjects().deviceContexts, gdiStart.deviceContexts);
-    EXPECT_EQ(BitBlt(dc, 0, 0, 1, 1, CreateCompatibleDC(nullptr), 0, 0, SRCCOPY), FALSE);
+    HDC memory = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(BitBlt(dc, 0, 0, 1, 1, memory, 0, 0, SRCCOPY), FALSE);
+    DeleteDC(memory);
   }
   const portable::DirectDrawCensus end = portable::LiveDirectDrawObjects();
   EXPECT_EQ(end.surfaces, start.surfaces);
