@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "win32.h"
 
@@ -22,6 +23,10 @@ struct PixelView {
 // the context; the surface deletes it at ReleaseDC or at its own release.
 HDC CreateSurfaceDC(const PixelView& view);
 void DeleteSurfaceDC(HDC dc);
+
+// A picture made from the bytes of a whole BMP file, as LoadImageA makes it
+// from a bitmap resource (gdi.cpp); null when the bytes are malformed.
+HBITMAP LoadBitmapBytes(std::span<const std::uint8_t> file);
 
 struct DirectDrawCensus {
   int directDraws;

@@ -122,6 +122,14 @@ void DeleteSurfaceDC(HDC handle) {
   if (dc != nullptr && !dc->memory) Unregister(dc);
 }
 
+HBITMAP LoadBitmapBytes(std::span<const std::uint8_t> file) {
+  auto image = bmp::Read(file);
+  if (!image) return nullptr;
+  auto* bitmap = new Bitmap{std::move(*image)};
+  S().bitmaps.insert(bitmap);
+  return Handle(bitmap);
+}
+
 GdiCensus LiveGdiObjects() {
   return GdiCensus{static_cast<int>(S().bitmaps.size()), static_cast<int>(S().contexts.size())};
 }
@@ -139,11 +147,7 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
   const int id = LOWORD(reinterpret_cast<std::uintptr_t>(name));
   const portable::EmbeddedResource* resource = portable::FindResource(id, portable::ResourceBitmap);
   if (resource == nullptr) return nullptr;
-  auto image = portable::bmp::Read(std::span<const std::uint8_t>(resource->data, resource->size));
-  if (!image) return nullptr;
-  auto* bitmap = new Bitmap{std::move(*image)};
-  S().bitmaps.insert(bitmap);
-  return bitmap;
+  return portable::LoadBitmapBytes(std::span<const std::uint8_t>(resource->data, resource->size));
 }
 
 HDC CreateCompatibleDC(HDC dc) {
