@@ -16,7 +16,8 @@ bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: c
 
 demo=$build/src/demo
 render=$build/tools/render/demo-render
-for program in "$demo" "$render"; do
+host_test=$build/tests/x11/x11_host_test
+for program in "$demo" "$render" "$host_test"; do
   [ -x "$program" ] || { echo "FAIL: $program is missing (build it first)"; exit 1; }
 done
 
@@ -187,6 +188,15 @@ for entry in "${screens[@]}"; do
   start_screen "$mode" "$name" || continue
   display_var=SCREEN_$name
   display=${!display_var}
+
+  # The host on its own: screen, keys, moves, wake-ups.
+  if DISPLAY=$display EXPECT_SCREEN="${sw}x${sh}x$pdepth" timeout 60 "$host_test" >"$work/host.$tag.log" 2>&1; then
+    ok "$tag: host test ($(grep -c '^\[       OK \]' "$work/host.$tag.log") cases)"
+  else
+    fail "$tag: host test:"
+    grep -E -A6 'Failure|FAILED  \]' "$work/host.$tag.log" | head -30 | sed 's/^/      /'
+  fi
+
   launch "$display" "$tag" || continue
 
   got_title=$(DISPLAY=$display xprop -id "$WID" _NET_WM_NAME 2>/dev/null | sed -n 's/^[^=]*= "\(.*\)"$/\1/p')
@@ -290,6 +300,15 @@ if start_screen 1024x768x24 CLOSE && launch "$SCREEN_CLOSE" close; then
   wait_exit "$PID" 5
   [ "$CODE" = 0 ] && ok "close: the window manager's close ends it, exit code 0" ||
     fail "close: exit code $CODE after the window manager's close (want 0)"
+fi
+
+# Alt+F4 closes it too (the window manager's binding, or the program's own
+# handling of the system key where the manager leaves it through).
+if [ -n "${SCREEN_CLOSE:-}" ] && launch "$SCREEN_CLOSE" altf4; then
+  sleep 1
+  DISPLAY=$SCREEN_CLOSE xdotool key --clearmodifiers alt+F4
+  wait_exit "$PID" 5
+  [ "$CODE" = 0 ] && ok "close: Alt+F4 ends it, exit code 0" || fail "close: exit code $CODE after Alt+F4 (want 0)"
 fi
 
 # ---- the run left alone ends by itself ------------------------------------------------------

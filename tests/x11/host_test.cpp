@@ -1,0 +1,146 @@
+// The SDL host against a real X server with a window manager: run by run.sh
+// on its Xvfb screens (it needs DISPLAY and xdotool, so CTest does not run
+// it). EXPECT_SCREEN=WxHxBITS names the screen the host should report.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host.h"
+
+namespace {
+
+void Xdotool(const std::string& args) {
+  const std::string command = "xdotool " + args;
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// Events that arrive within `ms` (the window system needs a moment).
+std::vector<host::Event> Collect(int ms) {
+  std::vector<host::Event> events;
+  const std::uint32_t start = host::Ticks();
+  while (host::Ticks() - start < static_cast<std::uint32_t>(ms)) {
+    host::Event e{};
+    while (host::PollEvent(e)) events.push_back(e);
+    host::Sleep(5);
+  }
+  return events;
+}
+
+class Host : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const host::FrameMetrics f = host::Frame();
+    host::WindowOpen("host test", host::Rect{100, 80, 320 + 2 * f.frameX, 200 + 2 * f.frameY + f.caption}, true);
+    host::WindowShow(true);
+    Collect(200);
+  }
+  static void TearDownTestSuite() { host::WindowClose(); }
+};
+
+TEST_F(Host, ReportsTheScreen) {
+  const char* want = std::getenv("EXPECT_SCREEN");
+  if (want == nullptr) GTEST_SKIP() << "EXPECT_SCREEN not given";
+  const host::ScreenMode s = host::Screen();
+  EXPECT_EQ(std::to_string(s.width) + "x" + std::to_string(s.height) + "x" + std::to_string(s.bitsPerPixel), want);
+  EXPECT_EQ(s.refreshHz, 60);  // Xvfb reports no rate
+}
+
+// Keys typed on the X keyboard arrive as Windows virtual-key codes.
+TEST_F(Host, KeysArriveAsVirtualKeys) {
+  struct Key {
+    const char* xname;
+    int vk;
+  };
+  const Key keys[] = {{"Escape", 27}, {"Return", 13}, {"KP_Enter", 13}, {"a", 'A'}, {"z", 'Z'},
+                      {"1", '1'},     {"9", '9'},     {"0", '0'},       {"F1", 0x70}, {"F4", 0x73},
+                      {"F12", 0x7B},  {"Left", 0x25}, {"Up", 0x26},     {"Right", 0x27}, {"Down", 0x28},
+                      {"space", 0x20}, {"Tab", 0x09}, {"BackSpace", 0x08}, {"Shift_L", 0x10}, {"Control_L", 0x11},
+                      {"Home", 0x24}, {"Next", 0x22}, {"Delete", 0x2E}, {"KP_Add", 0x6B}, {"minus", 0xBD}};
+  for (const Key& k : keys) {
+    Xdotool(std::string("key ") + k.xname);
+    const std::vector<host::Event> events = Collect(60);
+    ASSERT_EQ(events.size(), 2u) << k.xname;
+    EXPECT_EQ(events[0].kind, host::EventKind::KeyDown) << k.xname;
+    EXPECT_EQ(events[0].virtualKey, k.vk) << k.xname;
+    EXPECT_FALSE(events[0].alt) << k.xname;
+    EXPECT_EQ(events[1].kind, host::EventKind::KeyUp) << k.xname;
+    EXPECT_EQ(events[1].virtualKey, k.vk) << k.xname;
+  }
+}
+
+TEST_F(Host, AltIsReportedWithTheKey) {
+  Xdotool("keydown alt key Return keyup alt");
+  const std::vector<host::Event> events = Collect(80);
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].virtualKey, 0x12);  // Alt itself
+  EXPECT_EQ(events[1].kind, host::EventKind::KeyDown);
+  EXPECT_EQ(events[1].virtualKey, 13);
+  EXPECT_TRUE(events[1].alt);
+  EXPECT_EQ(events[2].kind, host::EventKind::KeyUp);
+  EXPECT_TRUE(events[2].alt);
+  EXPECT_EQ(events[3].virtualKey, 0x12);
+  EXPECT_EQ(events[3].kind, host::EventKind::KeyUp);
+}
+
+// A held key repeats as further key-downs marked as repeats, then one key-up.
+TEST_F(Host, HeldKeyRepeats) {
+  Xdotool("keydown b sleep 0.8 keyup b");
+  const std::vector<host::Event> events = Collect(80);
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events.front().kind, host::EventKind::KeyDown);
+  EXPECT_FALSE(events.front().repeat);
+  for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+    EXPECT_EQ(events[i].kind, host::EventKind::KeyDown);
+    EXPECT_EQ(events[i].virtualKey, 'B');
+    EXPECT_TRUE(events[i].repeat);
+  }
+  EXPECT_EQ(events.back().kind, host::EventKind::KeyUp);
+  EXPECT_EQ(events.back().virtualKey, 'B');
+}
+
+// A move by the user is reported as the new outer rectangle, frame included.
+TEST_F(Host, UserMoveIsReportedAsTheOuterRectangle) {
+  const host::FrameMetrics f = host::Frame();
+  Xdotool("search --name '^host test$' windowmove --sync %1 300 250");
+  const std::vector<host::Event> events = Collect(300);
+  const host::Event* moved = nullptr;
+  for (const host::Event& e : events)
+    if (e.kind == host::EventKind::Moved) moved = &e;
+  ASSERT_NE(moved, nullptr);
+  // Where the window system put the client, by the tool's own account.
+  FILE* p = popen("xwininfo -name 'host test' | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'", "r");
+  ASSERT_NE(p, nullptr);
+  int cx = 0, cy = 0;
+  ASSERT_EQ(std::fscanf(p, "%d %d", &cx, &cy), 2);
+  pclose(p);
+  EXPECT_EQ(moved->rect.x, cx - f.frameX);
+  EXPECT_EQ(moved->rect.y, cy - f.frameY - f.caption);
+  EXPECT_EQ(moved->rect.width, 320 + 2 * f.frameX);
+  EXPECT_EQ(moved->rect.height, 200 + 2 * f.frameY + f.caption);
+}
+
+// Wake from another thread ends a wait; one made before the wait is not lost.
+TEST_F(Host, WakeEndsAWait) {
+  Collect(50);
+  std::atomic<bool> woke{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    woke = true;
+    host::Wake();
+  });
+  host::WaitEvent();
+  EXPECT_TRUE(woke);
+  other.join();
+
+  host::Wake();
+  host::WaitEvent();  // returns at once: the wake is pending
+  SUCCEED();
+}
+
+}  // namespace
