@@ -166,8 +166,11 @@ TEST(ReadMalformed, RefusesEveryTableEntry) {
 TEST(ReadMalformed, RefusesEveryTruncation) {
   for (const auto& whole : {Indexed(), TrueColour()}) {
     ASSERT_TRUE(Read(whole).has_value());
-    for (std::size_t n = 0; n < whole.size(); ++n)
-      EXPECT_FALSE(Read(std::span(whole.data(), n)).has_value()) << "length " << n;
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+      // A buffer of exactly n bytes, so that a sanitizer sees any read past it.
+      const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+      EXPECT_FALSE(Read(cut).has_value()) << "length " << n;
+    }
   }
 }
 

@@ -92,6 +92,33 @@ TEST(Surface, RefusesSizesAndFormatsItCannotMake) {
   }
 }
 
+TEST(Surface, LockOfARectangleGivesItsFirstPixelAndRefusesOneOutside) {
+  Screen screen(16);
+  LPDIRECTDRAWSURFACE s = screen.Offscreen(10, 8);
+  const DDSURFACEDESC whole = Describe(s);
+  RECT part{3, 2, 7, 8};
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof(DDSURFACEDESC);
+  ASSERT_EQ(s->Lock(&part, &d, DDLOCK_WAIT, nullptr), DD_OK);
+  EXPECT_EQ(d.lpSurface, static_cast<std::uint8_t*>(whole.lpSurface) + 2 * whole.lPitch + 3 * 2);
+  EXPECT_EQ(d.lPitch, whole.lPitch);
+  EXPECT_EQ(d.dwWidth, 4u);
+  EXPECT_EQ(d.dwHeight, 6u);
+  EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+  for (RECT bad : {RECT{3, 2, 11, 8}, RECT{0, -1, 2, 2}, RECT{5, 5, 5, 6}}) {
+    DDSURFACEDESC e{};
+    e.dwSize = sizeof(DDSURFACEDESC);
+    EXPECT_EQ(s->Lock(&bad, &e, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+    EXPECT_EQ(e.lpSurface, nullptr);
+  }
+  // A record of the wrong size is refused rather than written past.
+  DDSURFACEDESC small{};
+  small.dwSize = 80;
+  EXPECT_EQ(s->Lock(nullptr, &small, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(s->Unlock(nullptr), MakeDDError(584));  // nothing is locked now
+  s->Release();
+}
+
 // ---- colour fill --------------------------------------------------------------
 
 struct Fill {
@@ -245,23 +272,28 @@ INSTANTIATE_TEST_SUITE_P(Depths, BltFastKey,
                                            Keying{32, 0x00FFFFFF, 0x00FFFFFF}));
 
 TEST(BltFast, WithinOneSurfaceCopiesAsIfThroughATemporary) {
-  Screen screen(32);
-  LPDIRECTDRAWSURFACE s = screen.Offscreen(6, 2);
-  for (int x = 0; x < 6; ++x) {
-    SetPixel(s, x, 0, std::uint32_t(x + 1));
-    SetPixel(s, x, 1, std::uint32_t(x + 11));
+  // Keyed (with a key that no pixel has) or not: both copy paths.
+  for (const DWORD flags : {DDBLTFAST_NOCOLORKEY, DDBLTFAST_SRCCOLORKEY}) {
+    Screen screen(32);
+    LPDIRECTDRAWSURFACE s = screen.Offscreen(6, 2);
+    DDCOLORKEY key{0xABCDEF, 0xABCDEF};
+    s->SetColorKey(DDCKEY_SRCBLT, &key);
+    for (int x = 0; x < 6; ++x) {
+      SetPixel(s, x, 0, std::uint32_t(x + 1));
+      SetPixel(s, x, 1, std::uint32_t(x + 11));
+    }
+    RECT right{0, 0, 5, 2};
+    ASSERT_EQ(s->BltFast(1, 0, s, &right, flags), DD_OK);
+    RECT left{1, 1, 6, 2};
+    ASSERT_EQ(s->BltFast(0, 0, s, &left, flags), DD_OK);
+    const std::uint32_t row0[6] = {11, 12, 13, 14, 15, 5};
+    const std::uint32_t row1[6] = {11, 11, 12, 13, 14, 15};
+    for (int x = 0; x < 6; ++x) {
+      EXPECT_EQ(Pixel(s, x, 0), row0[x]) << "flags " << flags << ", x " << x;
+      EXPECT_EQ(Pixel(s, x, 1), row1[x]) << "flags " << flags << ", x " << x;
+    }
+    s->Release();
   }
-  RECT right{0, 0, 5, 2};
-  ASSERT_EQ(s->BltFast(1, 0, s, &right, DDBLTFAST_NOCOLORKEY), DD_OK);
-  RECT left{1, 1, 6, 2};
-  ASSERT_EQ(s->BltFast(0, 0, s, &left, DDBLTFAST_NOCOLORKEY), DD_OK);
-  const std::uint32_t row0[6] = {11, 12, 13, 14, 15, 5};
-  const std::uint32_t row1[6] = {11, 11, 12, 13, 14, 15};
-  for (int x = 0; x < 6; ++x) {
-    EXPECT_EQ(Pixel(s, x, 0), row0[x]) << x;
-    EXPECT_EQ(Pixel(s, x, 1), row1[x]) << x;
-  }
-  s->Release();
 }
 
 TEST(BltFast, RefusesSurfacesOfDifferentDepthsAndThePrimary) {
