@@ -207,7 +207,7 @@ start_xvfb() {
 # Makes the prefix $WINEPREFIX; $1 names its log.
 make_prefix() {
   say "making a fresh prefix"
-  wineboot -i >"$ART/wineboot-$1.log" 2>&1 || die "wineboot failed (see $ART/wineboot-$1.log)"
+  timeout 120 wineboot -i >"$ART/wineboot-$1.log" 2>&1 || die "wineboot failed (see $ART/wineboot-$1.log)"
   # GDI rendering for DirectDraw, no audio driver, and windows that Wine
   # frames and places itself: with no window manager in Xvfb, a managed
   # window cannot be made to cover the screen.
@@ -215,14 +215,18 @@ make_prefix() {
     '[HKEY_CURRENT_USER\Software\Wine\Direct3D]' '"renderer"="gdi"' '"DirectDrawRenderer"="gdi"' '' \
     '[HKEY_CURRENT_USER\Software\Wine\Drivers]' '"Audio"=""' '' \
     '[HKEY_CURRENT_USER\Software\Wine\X11 Driver]' '"Managed"="N"' '' >"$TMP/settings-$1.reg"
-  wine regedit /S "$TMP/settings-$1.reg" || die "regedit failed"
+  timeout 60 wine regedit /S "$TMP/settings-$1.reg" || die "regedit failed"
 }
+
+# xdotool with a time limit: a call that hangs (focus never arriving) fails
+# the check instead of stalling the run.
+xdo() { timeout 10 xdotool "$@"; }
 
 # Waits up to $2 seconds for a window whose name matches $1; prints its id.
 wait_window() {
   local id
   for _ in $(seq $(($2 * 10))); do
-    id=$(xdotool search --name "$1" 2>/dev/null | head -n1)
+    id=$(xdo search --name "$1" 2>/dev/null | head -n1)
     [ -n "$id" ] && { echo "$id"; return 0; }
     sleep 0.1
   done
@@ -232,7 +236,7 @@ wait_window() {
 # Sets X Y WIDTH HEIGHT of window $1.
 geometry() {
   local WINDOW SCREEN
-  eval "$(xdotool getwindowgeometry --shell "$1")"
+  eval "$(xdo getwindowgeometry --shell "$1")"
 }
 
 # Waits up to $2 seconds for window $1 to have geometry "$3" (X,Y,WxH).
@@ -245,7 +249,7 @@ wait_geometry() {
   return 1
 }
 
-probe() { wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
+probe() { timeout 20 wine "$PROBE" "$@" 2>/dev/null | tr -d '\r'; }
 
 # Starts demo.exe in folder $1 with DLL overrides $2; sets demo_pid.
 start_demo() {
@@ -272,7 +276,7 @@ wait_demo() {
   return 1
 }
 
-shot() { import -window root "$1"; }
+shot() { timeout 20 import -window root "$1"; }
 
 # Mean brightness (0..1) of region WxH+X+Y of picture $1.
 region_mean() {
@@ -363,8 +367,8 @@ run_main() {
     sleep 0.3
   done
 
-  xdotool windowfocus --sync "$w"
-  xdotool key alt+Return
+  xdo windowfocus --sync "$w"
+  xdo key alt+Return
   if wait_geometry "$w" 5 "0,0,${SCREEN_W}x$SCREEN_H"; then
     pass "Alt+Enter: the window covers the screen"
     sleep 0.5
@@ -381,16 +385,16 @@ run_main() {
   else
     fail "Alt+Enter: window is ${WIDTH}x$HEIGHT at ($X,$Y), not the whole screen; $(probe window)"
   fi
-  xdotool windowfocus --sync "$w"
-  xdotool key alt+Return
+  xdo windowfocus --sync "$w"
+  xdo key alt+Return
   if wait_geometry "$w" 5 "$want"; then
     pass "Alt+Enter again: back to ${outer_w}x$outer_h at ($outer_x,$outer_y)"
   else
     fail "Alt+Enter again: window is ${WIDTH}x$HEIGHT at ($X,$Y), expected $want; $(probe window)"
   fi
 
-  xdotool windowfocus --sync "$w"
-  xdotool key Escape
+  xdo windowfocus --sync "$w"
+  xdo key Escape
   if wait_demo 5; then
     if [ "$demo_rc" = 0 ]; then pass "Escape: ended with exit code 0"; else fail "Escape: exit code $demo_rc"; fi
   else
@@ -412,8 +416,8 @@ run_no_music() {
   w=$(wait_window "$TITLE_RE" 30) || { fail "no window within 30 s"; wait_demo 1; return; }
   sleep 1
   shot "$ART/$phase-shot1.png"
-  xdotool windowfocus --sync "$w"
-  xdotool key Escape
+  xdo windowfocus --sync "$w"
+  xdo key Escape
   if wait_demo 5; then
     if [ "$demo_rc" = 0 ]; then pass "ran and ended by Escape with exit code 0"; else fail "exit code $demo_rc"; fi
   else
@@ -443,17 +447,17 @@ run_no_ddraw() {
     fail "box holds text '$text', buttons '$buttons', owner '$owner'"
   fi
   shot "$ART/$phase-box.png"
-  xdotool windowfocus --sync "$box"
-  xdotool key Return
+  xdo windowfocus --sync "$box"
+  xdo key Return
   # Any further box is a report too many.
   local extra=
   for _ in $(seq 50); do
     kill -0 "$demo_pid" 2>/dev/null || break
     local other
-    other=$(xdotool search --name '^(DirectDraw )?Error$' 2>/dev/null | grep -vx "$box" | head -n1)
+    other=$(xdo search --name '^(DirectDraw )?Error$' 2>/dev/null | grep -vx "$box" | head -n1)
     if [ -n "$other" ]; then
-      extra+="$(xdotool getwindowname "$other"): $(probe box "$(xdotool getwindowname "$other")" | sed -n 's/^child Static 65535 //p'); "
-      xdotool windowfocus --sync "$other" key Return
+      extra+="$(xdo getwindowname "$other"): $(probe box "$(xdo getwindowname "$other")" | sed -n 's/^child Static 65535 //p'); "
+      xdo windowfocus --sync "$other" key Return
     fi
     sleep 0.1
   done
