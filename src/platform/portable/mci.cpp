@@ -1,6 +1,7 @@
 // The MCI entry point with one device type, "sequencer", which plays a MIDI
 // file. The host has one audio stream, so one sequencer is open at a time.
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -34,7 +35,13 @@ MCIERROR Open(DWORD_PTR flags, MCI_OPEN_PARMS* record) {
   if (device.sequencer) return MCIERR_HARDWARE;
 
   MCIERROR error = 0;
-  std::unique_ptr<portable::Sequencer> sequencer = portable::Sequencer::Open(record->lpstrElementName, error);
+  std::unique_ptr<portable::Sequencer> sequencer;
+  try {
+    sequencer = portable::Sequencer::Open(record->lpstrElementName, error);
+  } catch (const std::exception&) {
+    // Out of memory or threads: the caller gets an error code, not an exception.
+    return MCIERR_OUT_OF_MEMORY;
+  }
   if (!sequencer) return error;
   // Ids stay within 16 bits and are never 0; a reopened device gets a new one.
   lastId = lastId % 0xFFFF + 1;
