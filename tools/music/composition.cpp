@@ -160,6 +160,9 @@ const char* const kVerseTune =
 const char* const kChorusTune =
     "a5 - - g5 a5 - c6 - | b5 - - a5 g5 - d5 - | c6 - b5 - a5 - e5 - | a5 - - - - - . g5 |"
     "a5 - - g5 a5 - c6 - | d6 - - c6 b5 - g5 - | c6 - - b5 c6 - e6 - | d6 - - - b5 - g#5 - |";
+// A soft bell motif over the second half of the intro, before the tune.
+const char* const kIntroBells =
+    "a5 - - - e5 - - - | f5 - - - c5 - - - | g5 - - - e5 - - - | d5 - - - b4 - - - |";
 const char* const kBridgeTune =
     "e5 - - - - - c5 - | d5 - - - - - b4 - | g5 - - - - - e5 - | e5 - - - c5 - a4 - |"
     "f5 - - - - - a5 - | g5 - - - f5 - d5 - | e5 - - - g5 - b5 - | g#5 - - - - - - - |";
@@ -179,6 +182,7 @@ struct Piece {
   }
 
   void Lead(int section, std::uint32_t start) {
+    if (section == kIntro) Melody(bell, kBell, start + Bar(4), kIntroBells, 64, human);
     if (section == kVerse) Melody(lead, kLead, start, kVerseTune, 88, human);
     if (section == kChorus) Melody(lead, kLead, start, kChorusTune, 96, human);
     if (section == kBridge) Melody(bell, kBell, start, kBridgeTune, 92, human);
@@ -336,7 +340,7 @@ struct Piece {
     for (int key : Voicing(Am, 55)) pad.Note(last, kPad, key, human.Velocity(74, 3), hold);
     for (int key : Voicing(Am, 67)) strings.Note(last, kStrings, key, human.Velocity(80, 3), hold);
     strings.Note(last, kStrings, 57, human.Velocity(80, 3), hold);
-    lead.Note(last, kLead, KeyOf("e6"), human.Velocity(100, 3), hold);
+    lead.Note(last, kLead, KeyOf("a5"), human.Velocity(96, 3), hold);
     bass.Note(last, kBass, BassRoot(Am), human.Velocity(104, 3), hold);
     bass.Note(last, kBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
     const int rise[8] = {57, 60, 64, 69, 72, 76, 81, 84};
