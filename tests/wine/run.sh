@@ -345,7 +345,7 @@ run_main() {
   # Wine draws the frame itself (unmanaged windows), so the X window is the
   # whole outer window rectangle.
   read_metrics
-  local want="$outer_x,$outer_y,${outer_w}x$outer_h" full_shot=
+  local want="$outer_x,$outer_y,${outer_w}x$outer_h" full_shot= style
   if wait_geometry "$w" 5 "$want"; then
     pass "outer window ${outer_w}x$outer_h at ($outer_x,$outer_y): centred, client ${CLIENT_W}x$CLIENT_H"
   else
@@ -371,6 +371,14 @@ run_main() {
   xdo key alt+Return
   if wait_geometry "$w" 5 "0,0,${SCREEN_W}x$SCREEN_H"; then
     pass "Alt+Enter: the window covers the screen"
+    info=$(probe window)
+    style=$((16#${info##* }))
+    # Borderless: WS_POPUP, no caption.
+    if ((style & 0x80000000 && !(style & 0x00C00000))); then
+      pass "full screen: style WS_POPUP ($(printf '%08x' "$style"))"
+    else
+      fail "full screen: style $(printf '%08x' "$style") is not borderless: $info"
+    fi
     sleep 0.5
     shot "$ART/$phase-full.png"
     local top bottom
@@ -389,6 +397,13 @@ run_main() {
   xdo key alt+Return
   if wait_geometry "$w" 5 "$want"; then
     pass "Alt+Enter again: back to ${outer_w}x$outer_h at ($outer_x,$outer_y)"
+    info=$(probe window)
+    style=$((16#${info##* }))
+    if (((style & 0x00CF0000) == 0x00CF0000 && !(style & 0x80000000))); then
+      pass "framed again: style WS_OVERLAPPEDWINDOW ($(printf '%08x' "$style"))"
+    else
+      fail "framed again: style $(printf '%08x' "$style"): $info"
+    fi
   else
     fail "Alt+Enter again: window is ${WIDTH}x$HEIGHT at ($X,$Y), expected $want; $(probe window)"
   fi
@@ -406,7 +421,8 @@ run_main() {
     check_picture "$refs" "$depth" "${SCREEN_W}x640+0+64" "full screen" "$full_shot"
 }
 
-# No music.mid beside the program: it runs as usual, silently.
+# No music.mid beside the program: it runs as usual, silently. This run is
+# ended by closing the window (Alt+F4), which destroys it before teardown.
 run_no_music() {
   local depth=$1 refs=$2 dir=$TMP/nomusic-$1 w
   phase=nomusic-$depth
@@ -417,11 +433,11 @@ run_no_music() {
   sleep 1
   shot "$ART/$phase-shot1.png"
   xdo windowfocus --sync "$w"
-  xdo key Escape
+  xdo key alt+F4
   if wait_demo 5; then
-    if [ "$demo_rc" = 0 ]; then pass "ran and ended by Escape with exit code 0"; else fail "exit code $demo_rc"; fi
+    if [ "$demo_rc" = 0 ]; then pass "ran, closed by Alt+F4, exit code 0"; else fail "closed by Alt+F4: exit code $demo_rc"; fi
   else
-    fail "still running 5 s after Escape"
+    fail "still running 5 s after Alt+F4"
   fi
   check_picture "$refs" "$depth" "640x400+$client_x+$((client_y + LETTERBOX))" "window" \
     "$ART/$phase-shot1.png"
