@@ -6,6 +6,7 @@
 #include "driver/_demo.h"
 #include "faults.h"
 #include "internal.h"
+#include "music/_midi.h"
 #include "presentation/_ddraw.h"
 #include "runtime/_random.h"
 
@@ -26,6 +27,8 @@ void ResetWindowState() {
 }  // namespace
 
 void ResetProgram(const headless::Config& config) {
+  // A sequencer left open by an earlier run would hold the host's one audio stream.
+  StopMidi();
   headless::Reset(config);
   portable::ClearFaults();
   portable::ResetUser();
