@@ -3,7 +3,10 @@
 # Wine in a virtual X screen at desktop depths 24 and 16: the executable's
 # imports and resources, the window's placement, the first scene's picture
 # against the offline renderer, Alt+Enter there and back, Escape, a missing
-# music file, and the error box when DirectDraw is unavailable.
+# music file with closing by Alt+F4, and the error box when DirectDraw is
+# unavailable. Beside these, on a screen of its own, the whole demonstration
+# runs to its end. Wine's vertical-blank wait returns at once and its MIDI is
+# silent here, so nothing below depends on either.
 #
 #   tests/wine/run.sh [NATIVE_BUILD_DIR]
 #
