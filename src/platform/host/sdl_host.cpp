@@ -87,11 +87,27 @@ void Ensure() {
   // The window surface stays the window system's own image (shared memory on
   // X11): a GL-backed one would recreate the window behind our back.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+  // Only a display the environment names will do: left to itself SDL would
+  // fall back to an invisible off-screen driver, and its probing of the
+  // others prints their complaints.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+  const char* problem = nullptr;
+  if (!chosen) {
+    if (x11 != nullptr && *x11 != '\0')
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    else if (wayland != nullptr && *wayland != '\0')
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, "wayland");
+    else
+      problem = "neither is set";
+  }
+  if (problem == nullptr && SDL_Init(SDL_INIT_VIDEO) != 0) problem = SDL_GetError();
+  if (problem != nullptr) {
     std::fprintf(stderr,
                  "demo: no display to open the window on (DISPLAY=%s, WAYLAND_DISPLAY=%s: %s); "
                  "to run without a screen: xvfb-run -s \"-screen 0 1920x1080x24\" ./demo\n",
-                 OrUnset(std::getenv("DISPLAY")), OrUnset(std::getenv("WAYLAND_DISPLAY")), SDL_GetError());
+                 OrUnset(x11), OrUnset(wayland), problem);
     std::exit(1);
   }
   // Events the program has no use for would only wake a waiting program.
