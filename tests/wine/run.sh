@@ -47,7 +47,8 @@ die() {
 # ---- packages ------------------------------------------------------------
 # wine64 alone runs the 64-bit program; no i386 architecture is needed.
 need=()
-for p in wine64 wine g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 xvfb xdotool imagemagick; do
+for p in wine64 wine g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev xvfb xdotool \
+  imagemagick; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -180,11 +181,13 @@ cleanup_wine() {
   stop_xvfb
 }
 full_pid=
+frames_pid=
 cleanup() {
-  if [ -n "$full_pid" ]; then
-    kill "$full_pid" 2>/dev/null
-    wait "$full_pid" 2>/dev/null
-  fi
+  local job
+  for job in $full_pid $frames_pid; do
+    kill "$job" 2>/dev/null
+    wait "$job" 2>/dev/null
+  done
   cleanup_wine
   rm -rf "$TMP"
 }
@@ -554,9 +557,80 @@ full_run() {
   done
 }
 
+# The renderer built for Windows on our portable layer, so that the scenes'
+# arithmetic goes through mingw-w64's compiler and maths library (whose sinl,
+# cosl and expl differ from glibc's in the last bits), against the native
+# renderer, frame by frame. Console programs only: no screen. Exits with its
+# failure count.
+same_frames() {
+  phase=frames
+  export WINEPREFIX=$TMP/prefix-frames
+  unset DISPLAY
+  demo_pid=
+  xvfb_pid=
+  trap 'exit 1' TERM INT
+  trap 'cleanup_wine; exit $((failures > 99 ? 99 : failures))' EXIT
+  local tree=$TMP/tree obj=$TMP/obj out=$ART/frames
+  mkdir -p "$tree" "$obj" "$out"
+  cp -r "$ROOT/src" "$ROOT/tools" "$tree/"
+  # Our Win32 subset in place of the system's headers, for this renderer only.
+  sed -i 's/^#ifdef _WIN32$/#if 0/' "$tree/src/platform/win32_api.h"
+  grep -qx '#if 0' "$tree/src/platform/win32_api.h" || die "win32_api.h no longer selects by _WIN32"
+  local s=$tree/src
+  local sources=("$s"/driver/_*.cpp "$s"/presentation/*.cpp "$s"/music/*.cpp "$s"/scenes/*.cpp
+    "$s"/torus/*.cpp "$s"/runtime/*.cpp "$s"/platform/host/headless_host.cpp "$tree"/tools/render/*.cpp
+    "$NATIVE/src/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
+  local f
+  for f in "$s"/platform/portable/*.cpp; do
+    [ "$(basename "$f")" = sequencer.cpp ] || sources+=("$f")
+  done
+  # The flags of the Windows program's release build.
+  printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
+    'x86_64-w64-mingw32-g++-posix -std=c++20 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math \
+       -I"$1" -I"$1/platform/portable" -I"$1/platform/host" -I"$1/platform" -I"$2" \
+       -c "$3" -o "$4/$(echo "$3" | tr / _).o"' _ "$s" "$tree/tools/render" {} "$obj" \
+    >"$ART/frames-build.log" 2>&1 || die "renderer for Windows did not compile (see $ART/frames-build.log)"
+  x86_64-w64-mingw32-g++-posix -static -o "$ART/demo-render-windows.exe" "$obj"/*.o -lz \
+    >>"$ART/frames-build.log" 2>&1 || die "renderer for Windows did not link (see $ART/frames-build.log)"
+  timeout 120 wineboot -i >"$ART/wineboot-frames.log" 2>&1 || die "wineboot failed"
+
+  local frames=1-3,60,250,500,750,1000,1020 runs=() r n=0 bad=
+  for sc in bump bars blobs torus tunnel; do runs+=("$sc 32 0" "$sc 16 0"); done
+  # Tick counts far from zero and just below the wrap.
+  for sc in bars blobs torus tunnel; do runs+=("$sc 32 2147483000" "$sc 32 4294960000"); done
+  for r in "${runs[@]}"; do
+    set -- $r
+    local name=$1-$2-$3
+    mkdir -p "$out/native/$name" "$out/windows/$name"
+    "$RENDER" --scene "$1" --frames "$frames" --depth "$2" --tick0 "$3" --out "$out/native/$name" \
+      >"$out/native/$name.log" 2>&1 || { fail "native demo-render $r failed"; continue; }
+    (cd "$out/windows" && timeout 120 wine "$ART/demo-render-windows.exe" --scene "$1" --frames "$frames" \
+      --depth "$2" --tick0 "$3" --out "$name") >"$out/windows/$name.log" 2>&1 ||
+      { fail "Windows demo-render $r failed (see $out/windows/$name.log)"; continue; }
+    for f in "$out/native/$name"/*.png; do
+      local w=$out/windows/$name/$(basename "$f")
+      n=$((n + 1))
+      if [ ! -f "$w" ]; then
+        bad+=" $name/$(basename "$f"):missing"
+      elif ! cmp -s "$f" "$w"; then
+        local ae
+        ae=$(compare -metric AE "$f" "$w" null: 2>&1)
+        [ "$ae" = 0 ] || bad+=" $name/$(basename "$f"):$ae"
+      fi
+    done
+  done
+  if [ -z "$bad" ] && ((n > 0)); then
+    pass "$n frames of all five scenes at depths 32 and 16 are the same from the mingw-w64 build as from the native one"
+  else
+    fail "frames of the mingw-w64 build differ from the native ones (pixels):$bad (of $n; see $out)"
+  fi
+}
+
 started=$SECONDS
 full_run >"$ART/full.txt" 2>&1 &
 full_pid=$!
+same_frames >"$ART/frames.txt" 2>&1 &
+frames_pid=$!
 export WINEPREFIX=$TMP/prefix
 for depth in 24 16; do
   phase=screen-$depth
@@ -584,7 +658,11 @@ wait "$full_pid"
 full_failures=$?
 full_pid=
 cat "$ART/full.txt"
-failures=$((failures + full_failures))
+wait "$frames_pid"
+frames_failures=$?
+frames_pid=
+cat "$ART/frames.txt"
+failures=$((failures + full_failures + frames_failures))
 phase=summary
 say "Wine runs took $((SECONDS - started)) s"
 if ((failures)); then
