@@ -5,8 +5,9 @@
 # against the offline renderer, Alt+Enter there and back, Escape, a missing
 # music file with closing by Alt+F4, and the error box when DirectDraw is
 # unavailable. Beside these, on a screen of its own, the whole demonstration
-# runs to its end. Wine's vertical-blank wait returns at once and its MIDI is
-# silent here, so nothing below depends on either.
+# runs to its end, and the offline renderer cross-built for Windows must give
+# the native renderer's frames. Wine's vertical-blank wait returns at once and
+# its MIDI is silent here, so nothing below depends on either.
 #
 #   tests/wine/run.sh [NATIVE_BUILD_DIR]
 #
