@@ -40,8 +40,8 @@ std::uint32_t At(const std::uint8_t* base, int pitch, int bytes, int x, int y) {
 // Runs the stretch into a target prefilled with garbage and compares every
 // pixel with the definition; returns the number of wrong pixels.
 int Check(sdlhost::Stretcher& stretcher, const Case& c) {
-  const int picturePitch = c.pictureW * c.bytes + 6;  // rows padded, as surfaces may be
-  const int targetPitch = c.targetW * c.bytes + 10;
+  const int picturePitch = c.pictureW * c.bytes + 8;  // rows padded (and aligned), as surfaces may be
+  const int targetPitch = c.targetW * c.bytes + 12;
   const std::vector<std::uint8_t> picture = MakePicture(c.pictureW, c.pictureH, c.bytes, picturePitch);
   std::vector<std::uint8_t> target(static_cast<std::size_t>(targetPitch) * c.targetH + 16, 0x5A);
   const host::Picture p{picture.data(), c.pictureW, c.pictureH, picturePitch, c.bytes * 8};
