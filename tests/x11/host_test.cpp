@@ -125,6 +125,20 @@ TEST_F(Host, UserMoveIsReportedAsTheOuterRectangle) {
   EXPECT_EQ(moved->rect.height, 200 + 2 * f.frameY + f.caption);
 }
 
+// A message box shows the caption and waits until it is dismissed.
+TEST_F(Host, MessageBoxWaitsForTheUser) {
+  std::atomic<int> found{-1};
+  std::thread user([&] {
+    // The box names itself in a way xdotool's search does not read: find it in the tree.
+    found = std::system(
+        "for i in $(seq 100); do w=$(xwininfo -root -tree | awk '/\"Box caption\"/{print $1; exit}');"
+        " [ -n \"$w\" ] && exec xdotool windowactivate --sync \"$w\" key Return; sleep 0.1; done; exit 1");
+  });
+  host::MessageBox("Box caption", "The text of the box.");  // a hang here fails the suite's time limit
+  user.join();
+  EXPECT_EQ(found, 0) << "no window titled with the caption";
+}
+
 // Wake from another thread ends a wait; one made before the wait is not lost.
 TEST_F(Host, WakeEndsAWait) {
   Collect(50);

@@ -21,6 +21,9 @@ for program in "$demo" "$render" "$host_test"; do
   [ -x "$program" ] || { echo "FAIL: $program is missing (build it first)"; exit 1; }
 done
 
+# Sanitizer builds: leaks of the system's own libraries are not ours.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 title='DirectDraw Demo (Alt+Enter=Fullscreen)'
 title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
 work=$(mktemp -d /tmp/x11-suite.XXXXXX)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -93,7 +94,7 @@ void Ensure() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   const bool chosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
-  const char* problem = nullptr;
+  std::string problem;
   if (!chosen) {
     if (x11 != nullptr && *x11 != '\0')
       SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
@@ -102,14 +103,18 @@ void Ensure() {
     else
       problem = "neither is set";
   }
-  if (problem == nullptr && SDL_Init(SDL_INIT_VIDEO) != 0) problem = SDL_GetError();
-  if (problem != nullptr) {
+  if (problem.empty() && SDL_Init(SDL_INIT_VIDEO) != 0) problem = SDL_GetError();  // copied: SDL_Quit frees it
+  if (!problem.empty()) {
+    SDL_Quit();
     std::fprintf(stderr,
                  "demo: no display to open the window on (DISPLAY=%s, WAYLAND_DISPLAY=%s: %s); "
                  "to run without a screen: xvfb-run -s \"-screen 0 1920x1080x24\" ./demo\n",
-                 OrUnset(x11), OrUnset(wayland), problem);
+                 OrUnset(x11), OrUnset(wayland), problem.c_str());
     std::exit(1);
   }
+  // At the end of the program SDL gives back what it holds of the desktop
+  // (screen saver, cursor, its connection).
+  std::atexit(SDL_Quit);
   // Events the program has no use for would only wake a waiting program.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTINPUT,
                       SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION,
