@@ -9,13 +9,15 @@ cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" --target demo demo-render
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  # music.mid is opened by its bare name, next to the program.
-  cd build/release/src
-  exec ./demo
+  # music.mid is opened by its bare name, next to the program. The program
+  # ends with 1 only when it found no display to open its window on.
+  status=0
+  (cd build/release/src && ./demo) || status=$?
+  [ "$status" -eq 1 ] || exit "$status"
 fi
 
 out="$root/build/render"
-echo "No display (DISPLAY and WAYLAND_DISPLAY are unset): rendering headless instead."
+echo "No display to open the window on: rendering headless instead."
 for scene in bump bars blobs torus tunnel; do
   build/release/tools/render/demo-render --scene "$scene" --frames 1,60,300,900 --depth 32 --out "$out"
 done
