@@ -103,7 +103,13 @@ void Ensure() {
     else
       problem = "neither is set";
   }
-  if (problem.empty() && SDL_Init(SDL_INIT_VIDEO) != 0) problem = SDL_GetError();  // copied: SDL_Quit frees it
+  if (problem.empty() && SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // Copied, since SDL_Quit frees it; after a failed connection some SDL
+    // versions leave no readable text at all, so keep printable bytes only.
+    for (const char* c = SDL_GetError(); c != nullptr && *c != '\0' && problem.size() < 200; ++c)
+      if (*c >= 0x20 && *c < 0x7F) problem += *c;
+    if (problem.size() < 4) problem = "cannot connect to it";
+  }
   if (!problem.empty()) {
     SDL_Quit();
     std::fprintf(stderr,
