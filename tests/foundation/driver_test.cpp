@@ -2,9 +2,13 @@
 // its failure reports and its recovery from a lost screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include <filesystem>
+
+#include "ddraw_objects.h"
 #include "driver/_demo.h"
 #include "faults.h"
 #include "harness.h"
@@ -101,6 +105,63 @@ TEST(Driver, RunsAllFiveScenesAndEndsByItself) {
   EXPECT_GT(o.presents, 5 * 17 * 30);
   EXPECT_FALSE(headless::Starved());
   ExpectCleanTeardown();
+}
+
+// Runs from the folder that holds music.mid, so the sequencer really opens.
+class InMusicFolder {
+ public:
+  InMusicFolder() : old_(std::filesystem::current_path()) { std::filesystem::current_path(MUSIC_DIR); }
+  ~InMusicFolder() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(Driver, TeardownStopsTheMusicThenFreesTheDisplayThenTheWindow) {
+  const struct {
+    const char* name;
+    bool userCloses;
+    void (*script)();
+  } paths[] = {
+      {"Escape", false, [] { headless::AtPresent(10, headless::Key(VK_ESCAPE, true)); }},
+      {"failed set-up step", false, [] { portable::FailCall("SetHWnd"); }},
+      {"window closed", true, [] { headless::AtPresent(3, headless::Simple(host::EventKind::Close)); }},
+  };
+  for (const auto& path : paths) {
+    InMusicFolder here;
+    harness::ResetProgram({});
+    path.script();
+    std::vector<std::string> calls;
+    portable::DirectDrawCensus atMusicStop{};
+    portable::DirectDrawCensus atWindowClose{};
+    bool windowOpenAtMusicStop = false;
+    headless::ObserveCalls([&](const char* call) {
+      const std::string name = call;
+      if (name == "AudioClose") {
+        atMusicStop = portable::LiveDirectDrawObjects();
+        windowOpenAtMusicStop = headless::Window().open;
+      }
+      if (name == "WindowClose") atWindowClose = portable::LiveDirectDrawObjects();
+      calls.push_back(name);
+    });
+    const Outcome o = RunProgram();
+    EXPECT_EQ(o.code, 0) << path.name;
+    ASSERT_NE(std::find(calls.begin(), calls.end(), "AudioOpen"), calls.end()) << path.name << ": the music played";
+    ASSERT_NE(std::find(calls.begin(), calls.end(), "AudioClose"), calls.end()) << path.name;
+    EXPECT_GT(atMusicStop.directDraws, 0) << path.name << ": the display still exists when the music stops";
+    EXPECT_GT(atMusicStop.surfaces, 0) << path.name;
+    if (!path.userCloses) {
+      EXPECT_TRUE(windowOpenAtMusicStop) << path.name;
+      EXPECT_EQ(atWindowClose.directDraws + atWindowClose.surfaces + atWindowClose.clippers, 0)
+          << path.name << ": every DirectDraw object is gone before the window";
+    }
+    const portable::DirectDrawCensus left = portable::LiveDirectDrawObjects();
+    EXPECT_EQ(left.directDraws + left.surfaces + left.clippers, 0) << path.name;
+    const portable::GdiCensus gdi = portable::LiveGdiObjects();
+    EXPECT_EQ(gdi.bitmaps + gdi.deviceContexts, 0) << path.name;
+    ExpectCleanTeardown();
+    headless::ObserveCalls(nullptr);
+  }
 }
 
 struct FaultCase {

@@ -27,6 +27,7 @@ struct State {
   std::vector<headless::Presented> frames;
   std::vector<headless::Box> boxes;
   headless::PresentObserver observer;
+  headless::CallObserver calls;
   headless::WindowState window{};
   bool starved = false;
   host::AudioFill audioFill = nullptr;
@@ -110,6 +111,7 @@ void Reset(const Config& config) {
   s.frames.clear();
   s.boxes.clear();
   s.observer = nullptr;
+  s.calls = nullptr;
   s.window = WindowState{};
   s.starved = false;
   woken = false;
@@ -132,6 +134,7 @@ host::Event Key(int virtualKey, bool down, bool alt) {
 host::Event Simple(host::EventKind kind) { return host::Event{kind, 0, false, false, {}}; }
 
 void ObservePresents(PresentObserver observer) { S().observer = std::move(observer); }
+void ObserveCalls(CallObserver observer) { S().calls = std::move(observer); }
 int PresentCount() { return S().presents; }
 int VerticalBlankCount() { return S().verticalBlanks; }
 const std::vector<Presented>& Frames() { return S().frames; }
@@ -161,12 +164,21 @@ int AudioRate() { return S().audioRate; }
 
 }  // namespace headless
 
+namespace {
+
+void Called(const char* name) {
+  if (S().calls) S().calls(name);
+}
+
+}  // namespace
+
 namespace host {
 
 ScreenMode Screen() { return S().config.screen; }
 FrameMetrics Frame() { return S().config.frame; }
 
 void WindowOpen(const char* title, Rect outer, bool framed) {
+  Called("WindowOpen");
   headless::WindowState& w = S().window;
   w.open = true;
   w.visible = false;
@@ -177,18 +189,26 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
 }
 
 void WindowPlace(Rect outer, bool framed) {
+  Called("WindowPlace");
   S().window.outer = outer;
   S().window.framed = framed;
 }
 
-void WindowShow(bool visible) { S().window.visible = visible; }
+void WindowShow(bool visible) {
+  Called("WindowShow");
+  S().window.visible = visible;
+}
 
 void WindowClose() {
+  Called("WindowClose");
   S().window.open = false;
   S().window.visible = false;
 }
 
-void CursorShow(bool visible) { S().window.cursorVisible = visible; }
+void CursorShow(bool visible) {
+  Called("CursorShow");
+  S().window.cursorVisible = visible;
+}
 
 void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeight) {
   State& s = S();
@@ -287,10 +307,12 @@ std::uint32_t Ticks() {
 void Sleep(std::uint32_t milliseconds) { S().now += milliseconds; }
 
 void MessageBox(const char* caption, const char* text) {
+  Called("MessageBox");
   S().boxes.push_back(headless::Box{caption != nullptr ? caption : "", text != nullptr ? text : ""});
 }
 
 bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
+  Called("AudioOpen");
   if (!S().config.audio || fill == nullptr) return false;
   std::lock_guard<std::mutex> guard(audioLock);
   S().audioFill = fill;
@@ -300,6 +322,7 @@ bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
 }
 
 void AudioClose() {
+  Called("AudioClose");
   std::lock_guard<std::mutex> guard(audioLock);
   S().audioFill = nullptr;
   S().audioUser = nullptr;

@@ -46,6 +46,12 @@ struct Presented {
 using PresentObserver = std::function<void(const host::Picture& picture, int presentIndex)>;
 void ObservePresents(PresentObserver observer);
 
+// Called with the name of each window, cursor, audio and message-box call
+// made of the host ("WindowOpen", "WindowPlace", "WindowShow", "WindowClose",
+// "CursorShow", "MessageBox", "AudioOpen", "AudioClose"), as it is made.
+using CallObserver = std::function<void(const char* call)>;
+void ObserveCalls(CallObserver observer);
+
 int PresentCount();
 int VerticalBlankCount();
 const std::vector<Presented>& Frames();
