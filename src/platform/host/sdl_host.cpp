@@ -3,6 +3,7 @@
 // callback. Window placement is exact: the window manager gets a few events'
 // time after every change and the host checks the result before going on.
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -557,7 +558,30 @@ void MessageBox(const char* caption, const char* text) {
   if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", c, t);
 }
 
+namespace {
+
+// ALSA reports every failed probe of a machine without a sound card on
+// standard error, line after line; the open failing is all we need to know.
+// SDL loads ALSA itself, so reach its error hook through the same library.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (alsa == nullptr) alsa = dlopen("libasound.so.2", RTLD_NOW);
+  if (alsa == nullptr) return;
+  using ErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(ErrorHandler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+    set(IgnoreAlsaError);
+}
+
+}  // namespace
+
 bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
+  QuietAlsa();
   State& s = S();
   if (fill == nullptr || sampleRate <= 0) return false;
   AudioClose();
