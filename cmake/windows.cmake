@@ -44,9 +44,4 @@ elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   target_link_options(demo PRIVATE -static -static-libgcc -static-libstdc++)
 endif()
 
-# music.mid is opened by its bare name: keep a copy beside the program.
-if(EXISTS ${PROJECT_SOURCE_DIR}/resources/music.mid)
-  add_custom_command(TARGET demo POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/resources/music.mid
-            $<TARGET_FILE_DIR:demo>/music.mid)
-endif()
+demo_copy_music(demo)

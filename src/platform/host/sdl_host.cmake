@@ -1,12 +1,13 @@
 # The SDL2 host: the real window, keyboard, clock and sound off Windows.
 # Included by src/CMakeLists.txt; defines host_sdl.
-find_package(SDL2 CONFIG QUIET)
+# Found globally, so the SDL benchmarks (bench/sdl) link the same target.
+find_package(SDL2 CONFIG QUIET GLOBAL)
 if(TARGET SDL2::SDL2)
-  set(DEMO_SDL2_TARGET SDL2::SDL2)
+  set(DEMO_SDL2_TARGET SDL2::SDL2 CACHE INTERNAL "SDL2 as the host links it")
 else()
   find_package(PkgConfig REQUIRED)
-  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
-  set(DEMO_SDL2_TARGET PkgConfig::SDL2)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET GLOBAL sdl2)
+  set(DEMO_SDL2_TARGET PkgConfig::SDL2 CACHE INTERNAL "SDL2 as the host links it")
 endif()
 find_package(X11 QUIET)
 
