@@ -3,8 +3,11 @@
 // one-off picture loading.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bmp_reader.h"
 #include "faults.h"
+#include "fixture.h"
 #include "headless_host.h"
 #include "internal.h"
 #include "resources.h"
@@ -12,82 +15,35 @@
 
 namespace {
 
-using CreateFunction = HRESULT(WINAPI*)(GUID*, LPDIRECTDRAW*, IUnknown*);
+using portabletest::Screen;
 
-// A headless screen of `depth`, a window, a DirectDraw object and surfaces.
-struct Rig {
-  explicit Rig(int depth) {
-    headless::Config config;
-    config.screen.bitsPerPixel = depth;
-    headless::Reset(config);
-    portable::ClearFaults();
-    portable::ResetUser();
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = portable::ProgramModule();
-    wc.lpszClassName = "PortableBench";
-    RegisterClassA(&wc);
-    hwnd = CreateWindowExA(0, "PortableBench", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
-                           portable::ProgramModule(), nullptr);
-    module = LoadLibraryA("DDraw.dll");
-    auto create = reinterpret_cast<CreateFunction>(reinterpret_cast<void*>(GetProcAddress(module, "DirectDrawCreate")));
-    create(nullptr, &dd, nullptr);
-    dd->SetCooperativeLevel(hwnd, DDSCL_NORMAL);
-  }
-  ~Rig() {
-    for (LPDIRECTDRAWSURFACE s : made) s->Release();
-    if (clipper != nullptr) clipper->Release();
-    dd->Release();
-    FreeLibrary(module);
-    DestroyWindow(hwnd);
-  }
-
-  LPDIRECTDRAWSURFACE Offscreen(int w, int h) {
-    DDSURFACEDESC d{};
-    d.dwSize = sizeof(DDSURFACEDESC);
-    d.dwFlags = DDSD_CAPS | DDSD_HEIGHT | DDSD_WIDTH;
-    d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
-    d.dwWidth = static_cast<DWORD>(w);
-    d.dwHeight = static_cast<DWORD>(h);
-    LPDIRECTDRAWSURFACE s = nullptr;
-    dd->CreateSurface(&d, &s, nullptr);
-    made.push_back(s);
+// Surfaces a benchmark made, released before its screen goes.
+struct Made {
+  std::vector<LPDIRECTDRAWSURFACE> surfaces;
+  LPDIRECTDRAWSURFACE operator()(LPDIRECTDRAWSURFACE s) {
+    surfaces.push_back(s);
     return s;
   }
-
-  LPDIRECTDRAWSURFACE Primary() {
-    DDSURFACEDESC d{};
-    d.dwSize = sizeof(DDSURFACEDESC);
-    d.dwFlags = DDSD_CAPS;
-    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
-    LPDIRECTDRAWSURFACE s = nullptr;
-    dd->CreateSurface(&d, &s, nullptr);
-    dd->CreateClipper(0, &clipper, nullptr);
-    clipper->SetHWnd(0, hwnd);
-    s->SetClipper(clipper);
-    made.push_back(s);
-    return s;
+  ~Made() {
+    for (LPDIRECTDRAWSURFACE s : surfaces)
+      if (s != nullptr) s->Release();
   }
-
-  HWND hwnd = nullptr;
-  HMODULE module = nullptr;
-  LPDIRECTDRAW dd = nullptr;
-  LPDIRECTDRAWCLIPPER clipper = nullptr;
-  std::vector<LPDIRECTDRAWSURFACE> made;
 };
 
 void BM_PresentBlt(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
-  LPDIRECTDRAWSURFACE back = rig.Offscreen(320, 200);
-  LPDIRECTDRAWSURFACE primary = rig.Primary();
+  Screen screen(static_cast<int>(state.range(0)));
+  Made made;
+  LPDIRECTDRAWSURFACE back = made(screen.Offscreen(320, 200));
+  LPDIRECTDRAWSURFACE primary = made(screen.ClippedPrimary());
   RECT dest{0, 30, 640, 330};
   for (auto _ : state) benchmark::DoNotOptimize(primary->Blt(&dest, back, nullptr, DDBLT_WAIT, nullptr));
 }
 BENCHMARK(BM_PresentBlt)->Arg(16)->Arg(32);
 
 void BM_ColourFill(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
-  LPDIRECTDRAWSURFACE back = rig.Offscreen(320, 200);
+  Screen screen(static_cast<int>(state.range(0)));
+  Made made;
+  LPDIRECTDRAWSURFACE back = made(screen.Offscreen(320, 200));
   DDBLTFX fx{};
   fx.dwSize = sizeof(DDBLTFX);
   for (auto _ : state) benchmark::DoNotOptimize(back->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx));
@@ -97,9 +53,10 @@ BENCHMARK(BM_ColourFill)->Arg(16)->Arg(32);
 
 // The scrolling text: 320 x 200 of a 320 x 750 picture, keyed or not.
 void BM_BltFastSprite(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
-  LPDIRECTDRAWSURFACE back = rig.Offscreen(320, 200);
-  LPDIRECTDRAWSURFACE text = rig.Offscreen(320, 750);
+  Screen screen(static_cast<int>(state.range(0)));
+  Made made;
+  LPDIRECTDRAWSURFACE back = made(screen.Offscreen(320, 200));
+  LPDIRECTDRAWSURFACE text = made(screen.Offscreen(320, 750));
   DDCOLORKEY key{0, 0};
   text->SetColorKey(DDCKEY_SRCBLT, &key);
   RECT rect{0, 300, 320, 500};
@@ -111,8 +68,9 @@ BENCHMARK(BM_BltFastSprite)->Args({16, 1})->Args({32, 1})->Args({32, 0});
 
 // Loading the text picture: parse, then copy into a surface.
 void BM_LoadPicture(benchmark::State& state) {
-  Rig rig(static_cast<int>(state.range(0)));
-  LPDIRECTDRAWSURFACE surface = rig.Offscreen(320, 750);
+  Screen screen(static_cast<int>(state.range(0)));
+  Made made;
+  LPDIRECTDRAWSURFACE surface = made(screen.Offscreen(320, 750));
   for (auto _ : state) {
     auto bitmap = static_cast<HBITMAP>(LoadImageA(portable::ProgramModule(), MAKEINTRESOURCEA(201), IMAGE_BITMAP, 0,
                                                   0, LR_CREATEDIBSECTION));
