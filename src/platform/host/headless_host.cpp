@@ -63,29 +63,47 @@ std::uint8_t Widen(std::uint32_t v, int bits) {
   return static_cast<std::uint8_t>(v * 255 / max);
 }
 
-// One picture pixel as RGB8.
-void PixelRGB(const host::Picture& p, int x, int y, std::uint8_t* out) {
-  const auto* row = static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
-  switch (p.bitsPerPixel) {
-    case 16: {
-      const std::uint32_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
-      out[0] = Widen((v >> 11) & 31, 5);
-      out[1] = Widen((v >> 5) & 63, 6);
-      out[2] = Widen(v & 31, 5);
-      return;
-    }
-    case 32: {
-      const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
-      out[0] = static_cast<std::uint8_t>(v >> 16);
-      out[1] = static_cast<std::uint8_t>(v >> 8);
-      out[2] = static_cast<std::uint8_t>(v);
-      return;
-    }
+// One picture pixel of depth Bits as RGB8.
+template <int Bits>
+void PixelRGB(const std::uint8_t* row, int x, std::uint8_t* out) {
+  if constexpr (Bits == 16) {
+    const std::uint32_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
+    out[0] = Widen((v >> 11) & 31, 5);
+    out[1] = Widen((v >> 5) & 63, 6);
+    out[2] = Widen(v & 31, 5);
+  } else if constexpr (Bits == 32) {
+    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
+    out[0] = static_cast<std::uint8_t>(v >> 16);
+    out[1] = static_cast<std::uint8_t>(v >> 8);
+    out[2] = static_cast<std::uint8_t>(v);
+  } else if constexpr (Bits == 8) {
+    out[0] = out[1] = out[2] = row[x];
+  } else {
+    out[0] = out[1] = out[2] = 0;
+  }
+}
+
+// One stretched row: out[i] shows picture column columns[i].
+template <int Bits>
+void StretchRow(const std::uint8_t* row, const std::vector<int>& columns, std::uint8_t* out) {
+  for (int column : columns) {
+    PixelRGB<Bits>(row, column, out);
+    out += 3;
+  }
+}
+
+using RowStretch = void (*)(const std::uint8_t*, const std::vector<int>&, std::uint8_t*);
+
+RowStretch StretchFor(int bitsPerPixel) {
+  switch (bitsPerPixel) {
     case 8:
-      out[0] = out[1] = out[2] = row[x];
-      return;
+      return StretchRow<8>;
+    case 16:
+      return StretchRow<16>;
+    case 32:
+      return StretchRow<32>;
     default:
-      out[0] = out[1] = out[2] = 0;
+      return StretchRow<0>;
   }
 }
 
@@ -219,29 +237,19 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
                          static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
                      0);
     if (dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0) {
-      // Nearest neighbour: client column x shows picture column columns[x].
-      std::vector<int> columns(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0), -1);
-      for (int x = std::max(0, dest.x); x < std::min(clientWidth, dest.x + dest.width); ++x)
-        columns[static_cast<std::size_t>(x)] =
-            static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width);
-      for (int y = std::max(0, dest.y); y < std::min(clientHeight, dest.y + dest.height); ++y) {
+      // Nearest neighbour over the visible part of dest: client column
+      // x0 + i shows picture column columns[i].
+      const int x0 = std::max(0, dest.x);
+      const int x1 = std::min(clientWidth, dest.x + dest.width);
+      std::vector<int> columns;
+      for (int x = x0; x < x1; ++x)
+        columns.push_back(static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width));
+      const RowStretch stretch = StretchFor(picture.bitsPerPixel);
+      const int y1 = columns.empty() ? 0 : std::min(clientHeight, dest.y + dest.height);
+      for (int y = std::max(0, dest.y); y < y1; ++y) {
         const int sy = static_cast<int>(static_cast<std::int64_t>(y - dest.y) * picture.height / dest.height);
-        std::uint8_t* out = &frame.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(clientWidth) * 3];
         const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(sy) * picture.pitch;
-        if (picture.bitsPerPixel == 32) {
-          const auto* pixels = reinterpret_cast<const std::uint32_t*>(row);
-          for (int x = 0; x < clientWidth; ++x, out += 3) {
-            const int sx = columns[static_cast<std::size_t>(x)];
-            if (sx < 0) continue;
-            const std::uint32_t v = pixels[sx];
-            out[0] = static_cast<std::uint8_t>(v >> 16);
-            out[1] = static_cast<std::uint8_t>(v >> 8);
-            out[2] = static_cast<std::uint8_t>(v);
-          }
-        } else {
-          for (int x = 0; x < clientWidth; ++x, out += 3)
-            if (columns[static_cast<std::size_t>(x)] >= 0) PixelRGB(picture, columns[static_cast<std::size_t>(x)], sy, out);
-        }
+        stretch(row, columns, &frame.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(clientWidth) + x0) * 3]);
       }
     }
     if (s.config.keepLastOnly) s.frames.clear();

@@ -229,7 +229,10 @@ void ResetUser() {
 BOOL GetClassInfoA(HINSTANCE instance, LPCSTR className, WNDCLASSA* out) {
   WindowClass* c = FindClass(instance, className);
   if (c == nullptr) return FALSE;
-  if (out != nullptr) *out = c->wc;
+  if (out != nullptr) {
+    *out = c->wc;
+    out->lpszClassName = c->name.c_str();
+  }
   return TRUE;
 }
 
@@ -237,12 +240,11 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
   if (wc == nullptr || wc->lpszClassName == nullptr || IS_INTRESOURCE(wc->lpszClassName)) return 0;
   if (portable::ShouldFail("RegisterClassA")) return 0;
   if (FindClass(wc->hInstance, wc->lpszClassName) != nullptr) return 0;
+  // The caller's texts need not outlive the call: the class keeps its own name.
   WindowClass c{wc->lpszClassName, wc->hInstance, *wc};
+  c.wc.lpszClassName = nullptr;
+  c.wc.lpszMenuName = nullptr;
   S().classes.push_back(c);
-  WindowClass& stored = S().classes.back();
-  stored.wc.lpszClassName = nullptr;  // the copy below owns the name
-  stored.wc.lpszMenuName = nullptr;
-  for (WindowClass& k : S().classes) k.wc.lpszClassName = k.name.c_str();
   return static_cast<ATOM>(0xC000 + S().classes.size());
 }
 
@@ -251,7 +253,6 @@ BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance) {
   for (auto it = s.classes.begin(); it != s.classes.end(); ++it) {
     if (it->instance == instance && SameName(it->name, className)) {
       s.classes.erase(it);
-      for (WindowClass& k : s.classes) k.wc.lpszClassName = k.name.c_str();
       return TRUE;
     }
   }
