@@ -657,6 +657,22 @@ struct Fault {
   std::function<bool(Screen&)> succeeds;  // makes exactly one call of the named operation
 };
 
+// Locks `p`, unlocks it if the lock held, and hands it to `done`; whether
+// each step succeeded.
+struct LockOutcome {
+  bool locked;
+  bool unlocked;
+};
+template <typename Done>
+LockOutcome LockCycle(LPDIRECTDRAWSURFACE p, const Done& done) {
+  DDSURFACEDESC d{};
+  d.dwSize = sizeof(DDSURFACEDESC);
+  const bool locked = p->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) == DD_OK;
+  const bool unlocked = locked && p->Unlock(nullptr) == DD_OK;
+  done(p);
+  return LockOutcome{locked, unlocked};
+}
+
 TEST(Faults, EachNamedCallFailsExactlyWhenChosen) {
   const auto done = [](IUnknown* o) {
     if (o != nullptr) o->Release();
@@ -679,46 +695,10 @@ TEST(Faults, EachNamedCallFailsExactlyWhenChosen) {
       {"SetCooperativeLevel", [](Screen& s) { return s.dd->SetCooperativeLevel(s.hwnd, DDSCL_NORMAL) == DD_OK; }},
       {"CreateSurface.primary", [&](Screen& s) { return done(s.Primary()); }},
       {"CreateSurface", [&](Screen& s) { return done(s.Offscreen(4, 4)); }},
-      {"Lock.primary",
-       [&](Screen& s) {
-         LPDIRECTDRAWSURFACE p = s.Primary();
-         DDSURFACEDESC d{};
-         d.dwSize = sizeof(DDSURFACEDESC);
-         const bool ok = p->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) == DD_OK;
-         if (ok) p->Unlock(nullptr);
-         done(p);
-         return ok;
-       }},
-      {"Unlock.primary",
-       [&](Screen& s) {
-         LPDIRECTDRAWSURFACE p = s.Primary();
-         DDSURFACEDESC d{};
-         d.dwSize = sizeof(DDSURFACEDESC);
-         p->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
-         const bool ok = p->Unlock(nullptr) == DD_OK;
-         done(p);
-         return ok;
-       }},
-      {"Lock",
-       [&](Screen& s) {
-         LPDIRECTDRAWSURFACE p = s.Offscreen(4, 4);
-         DDSURFACEDESC d{};
-         d.dwSize = sizeof(DDSURFACEDESC);
-         const bool ok = p->Lock(nullptr, &d, DDLOCK_WAIT, nullptr) == DD_OK;
-         if (ok) p->Unlock(nullptr);
-         done(p);
-         return ok;
-       }},
-      {"Unlock",
-       [&](Screen& s) {
-         LPDIRECTDRAWSURFACE p = s.Offscreen(4, 4);
-         DDSURFACEDESC d{};
-         d.dwSize = sizeof(DDSURFACEDESC);
-         p->Lock(nullptr, &d, DDLOCK_WAIT, nullptr);
-         const bool ok = p->Unlock(nullptr) == DD_OK;
-         done(p);
-         return ok;
-       }},
+      {"Lock.primary", [&](Screen& s) { return LockCycle(s.Primary(), done).locked; }},
+      {"Unlock.primary", [&](Screen& s) { return LockCycle(s.Primary(), done).unlocked; }},
+      {"Lock", [&](Screen& s) { return LockCycle(s.Offscreen(4, 4), done).locked; }},
+      {"Unlock", [&](Screen& s) { return LockCycle(s.Offscreen(4, 4), done).unlocked; }},
       {"GetDC",
        [&](Screen& s) {
          LPDIRECTDRAWSURFACE p = s.Offscreen(4, 4);
