@@ -27,14 +27,15 @@ double SmoothStep(double t) {
 
 double Square(double v) { return v * v; }
 
-// Lines of text centred on `centreX`, ink bottom on `bottom`.
-std::vector<Segment> Centred(std::string_view text, double centreX, double bottom, const TextStyle& style) {
-  return LayoutText(text, centreX - TextWidth(text, style) / 2, bottom, style);
-}
-
 void RequireInside(std::string_view text, double left, const TextStyle& style, int width) {
   if (left < 0 || left + TextWidth(text, style) > width)
     throw std::logic_error("text does not fit its picture: " + std::string(text));
+}
+
+// Text centred across a picture `width` wide, which it must fit; ink bottom on `bottom`.
+std::vector<Segment> CentredInside(std::string_view text, int width, double bottom, const TextStyle& style) {
+  RequireInside(text, (width - TextWidth(text, style)) / 2, style, width);
+  return LayoutText(text, width / 2.0 - TextWidth(text, style) / 2, bottom, style);
 }
 
 // --- Height map ------------------------------------------------------------
@@ -103,10 +104,8 @@ Picture MakeHeightmap() {
   style.capHeight = 72;
   style.radius = 8;
   style.gap = 10;
-  const double left = (MapWidth - TextWidth(ReliefWord, style)) / 2;
-  RequireInside(ReliefWord, left, style, MapWidth);
   DistanceField word(MapWidth, MapHeight);
-  word.Add(LayoutText(ReliefWord, left, MapHeight / 2 + style.capHeight / 2, style), style.radius + 8);
+  word.Add(CentredInside(ReliefWord, MapWidth, MapHeight / 2 + style.capHeight / 2, style), style.radius + 8);
   const double shoulderTop = style.radius - 3, shoulderFoot = style.radius + 2, grooveEnd = style.radius + 6;
 
   Picture p = Picture::Indexed(MapWidth, MapHeight, GreyPalette());
@@ -182,10 +181,8 @@ Picture MakeStencil() {
   style.capHeight = 88;
   style.radius = 10;
   style.gap = 6;
-  const double left = (W - TextWidth(StencilWord, style)) / 2;
-  RequireInside(StencilWord, left, style, W);
   DistanceField word(W, H);
-  word.Add(LayoutText(StencilWord, left, (H + style.capHeight) / 2, style), style.radius + 1);
+  word.Add(CentredInside(StencilWord, W, (H + style.capHeight) / 2, style), style.radius + 1);
   Picture p = Picture::Indexed(W, H, {{0, 0, 0}, {255, 255, 255}});
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) p.indices[static_cast<std::size_t>(y) * W + x] = word.At(x, y) <= style.radius;
@@ -282,13 +279,11 @@ Picture MakeCredits() {
 
   double bottom = 40 + title.style.capHeight;
   for (std::string_view line : Title) {
-    RequireInside(line, (W - TextWidth(line, title.style)) / 2, title.style, W);
-    draw(Centred(line, W / 2.0, bottom, title.style), title);
+    draw(CentredInside(line, W, bottom, title.style), title);
     bottom += 54;
   }
   bottom += 16;
-  RequireInside(Heading, (W - TextWidth(Heading, heading.style)) / 2, heading.style, W);
-  draw(Centred(Heading, W / 2.0, bottom, heading.style), heading);
+  draw(CentredInside(Heading, W, bottom, heading.style), heading);
 
   // The list: numbers right-aligned in a column, the block centred and
   // squeezed just enough to leave a margin on both sides.
