@@ -580,6 +580,7 @@ same_frames() {
   local s=$tree/src
   local sources=("$s"/driver/_*.cpp "$s"/presentation/*.cpp "$s"/music/*.cpp "$s"/scenes/*.cpp
     "$s"/torus/*.cpp "$s"/runtime/*.cpp "$s"/platform/host/headless_host.cpp "$tree"/tools/render/*.cpp
+    "$tree"/tools/png/*.cpp
     "$NATIVE/src/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
   local f
   for f in "$s"/platform/portable/*.cpp; do
