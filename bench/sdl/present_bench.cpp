@@ -1,8 +1,11 @@
 // The present of the SDL host: the stretch alone, the whole present into a
-// real window (window surface, as the host does it), and for comparison a
-// streaming texture drawn by each SDL renderer. Window benchmarks need a
-// display and are skipped without one:
+// real window as the host does it, and for comparison a streaming texture
+// drawn by each SDL renderer. Window benchmarks need a display and are
+// skipped without one:
 //   xvfb-run -s "-screen 0 1920x1080x24" build/release/bench/sdl/sdl_bench
+// On a server with shared memory the host sends row copies out of a strip;
+// without it (Xvfb's -extension MIT-SHM) it uses the window surface:
+//   xvfb-run -s "-screen 0 1920x1080x24 -extension MIT-SHM" build/release/bench/sdl/sdl_bench
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -70,8 +73,9 @@ void BM_Stretch(benchmark::State& state) {
 }
 BENCHMARK(BM_Stretch)->Args({640, 360, 32})->Args({1920, 1080, 32})->Args({640, 360, 16})->Args({1920, 1080, 16});
 
-// The host's whole present: stretch into the window surface and hand it to
-// the window system, in a borderless window of the client size.
+// The host's whole present, in a borderless window of the client size. Each
+// present waits until the server has finished the one before the last, so
+// back to back they measure what the server and we manage together.
 void BM_HostPresent(benchmark::State& state) {
   if (!HaveDisplay()) {
     state.SkipWithError("no display (run under xvfb-run)");
@@ -88,7 +92,7 @@ void BM_HostPresent(benchmark::State& state) {
   }
   for (auto _ : state) host::Present(back.Picture(), host::Rect{0, 0, w, h}, w, h);
   host::WindowClose();
-  state.SetLabel(std::to_string(screen.bitsPerPixel) + "-bit screen, window surface");
+  state.SetLabel(std::to_string(screen.bitsPerPixel) + "-bit screen");
 }
 BENCHMARK(BM_HostPresent)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 

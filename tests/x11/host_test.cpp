@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,11 @@
 #include <vector>
 
 #include "host.h"
+
+#if defined(DEMO_TEST_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
 
 namespace {
 
@@ -138,6 +145,81 @@ TEST_F(Host, MessageBoxWaitsForTheUser) {
   user.join();
   EXPECT_EQ(found, 0) << "no window titled with the caption";
 }
+
+#if defined(DEMO_TEST_X11)
+// What the server shows in the window titled "host test", read over a
+// connection of the test's own, as pixel values of the window's visual.
+std::vector<std::uint32_t> ReadWindow(int width, int height) {
+  std::vector<std::uint32_t> pixels;
+  FILE* p = popen("xdotool search --name '^host test$' | head -1", "r");
+  if (p == nullptr) return pixels;
+  unsigned long id = 0;
+  const bool found = std::fscanf(p, "%lu", &id) == 1;
+  pclose(p);
+  Display* display = found ? XOpenDisplay(nullptr) : nullptr;
+  if (display == nullptr) return pixels;
+  if (XImage* image = XGetImage(display, id, 0, 0, width, height, AllPlanes, ZPixmap)) {
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+    XDestroyImage(image);
+  }
+  XCloseDisplay(display);
+  return pixels;
+}
+
+// Presents in turn pictures that differ in every pixel into destinations
+// that fill, letterbox, overhang and miss the client area, and compares what
+// the server then shows, pixel for pixel, with the definition of the
+// stretch. Consecutive presents alternate between buffers, so a frame shown
+// from the wrong one, or drawn over before the server took it, shows here.
+TEST_F(Host, PresentShowsTheStretchedPicture) {
+  const int bits = host::Screen().bitsPerPixel;
+  const int bytes = bits / 8;
+  struct Frame {
+    const char* name;
+    host::Rect dest;
+    std::uint32_t seed;
+  };
+  const Frame frames[] = {
+      {"fills the client", {0, 0, 320, 200}, 1},
+      {"letterboxed and enlarged", {0, 20, 320, 160}, 2},
+      {"overhangs every side", {-37, -11, 401, 233}, 3},
+      {"shrunk, off centre", {50, 31, 111, 77}, 4},
+      {"wholly outside: all black", {400, 0, 100, 100}, 5},
+      {"fills the client again", {0, 0, 320, 200}, 6},
+  };
+  for (const Frame& f : frames) {
+    const int pitch = 320 * bytes + 12;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * 200);
+    const auto value = [&](int x, int y) {
+      const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u) ^
+                              (f.seed * 0x9E3779B9u);
+      return (bits == 16 ? v & 0xFFFFu : v & 0xFFFFFFu) | 1u;  // never black
+    };
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const std::uint32_t v = value(x, y);
+        std::memcpy(&picture[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes], &v, bytes);
+      }
+    host::Present(host::Picture{picture.data(), 320, 200, pitch, bits}, f.dest, 320, 200);
+    Collect(150);  // the server draws in its own time
+    const std::vector<std::uint32_t> shown = ReadWindow(320, 200);
+    ASSERT_EQ(shown.size(), 320u * 200u) << f.name << ": window not readable";
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const host::Rect& d = f.dest;
+        const bool inside = x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;
+        const std::uint32_t want =
+            inside ? value(static_cast<int>(static_cast<std::int64_t>(x - d.x) * 320 / d.width),
+                           static_cast<int>(static_cast<std::int64_t>(y - d.y) * 200 / d.height))
+                   : 0;
+        if (shown[static_cast<std::size_t>(y) * 320 + x] != want) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0) << f.name;
+  }
+}
+#endif
 
 // Wake from another thread ends a wait; one made before the wait is not lost.
 TEST_F(Host, WakeEndsAWait) {

@@ -44,12 +44,13 @@ trap cleanup EXIT
 
 # ---- screens -----------------------------------------------------------------
 
-# start_screen WxHxD NAME: a fresh Xvfb on a free display with openbox on it;
-# sets SCREEN_<NAME> to the display (":N") and starts nothing else.
+# start_screen WxHxD NAME [XVFB_ARGS...]: a fresh Xvfb on a free display with
+# openbox on it; sets SCREEN_<NAME> to the display (":N") and starts nothing else.
 start_screen() {
   local mode=$1 name=$2 file="$work/display.$2" n
+  shift 2
   : >"$file"
-  Xvfb -displayfd 3 -screen 0 "$mode" -nolisten tcp -noreset 3>"$file" >"$work/xvfb.$name.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$mode" -nolisten tcp -noreset "$@" 3>"$file" >"$work/xvfb.$name.log" 2>&1 &
   started+=($!)
   for _ in $(seq 100); do
     n=$(tr -dc '0-9' <"$file")
@@ -333,6 +334,30 @@ if [ -n "${SCREEN_CLOSE:-}" ] && launch "$SCREEN_CLOSE" altf4; then
   DISPLAY=$SCREEN_CLOSE xdotool key --clearmodifiers alt+F4
   wait_exit "$PID" 5
   [ "$CODE" = 0 ] && ok "close: Alt+F4 ends it, exit code 0" || fail "close: exit code $CODE after Alt+F4 (want 0)"
+fi
+
+# ---- a server that cannot share memory --------------------------------------------------
+
+# The present then goes through the window surface: the same pictures.
+if start_screen 1024x768x24 NOSHM -extension MIT-SHM; then
+  if DISPLAY=$SCREEN_NOSHM EXPECT_SCREEN=1024x768x32 timeout 60 "$host_test" >"$work/host.noshm.log" 2>&1; then
+    ok "no shared memory: host test ($(grep -c '^\[       OK \]' "$work/host.noshm.log") cases)"
+  else
+    fail "no shared memory: host test:"
+    grep -E -A6 'Failure|FAILED  \]' "$work/host.noshm.log" | head -30 | sed 's/^/      /'
+  fi
+  if launch "$SCREEN_NOSHM" noshm; then
+    sleep 1
+    geometry "$SCREEN_NOSHM"
+    check_picture "$SCREEN_NOSHM" "noshm-window" 1024 768 32
+    DISPLAY=$SCREEN_NOSHM xdotool key --clearmodifiers alt+Return
+    wait_geometry "$SCREEN_NOSHM" "0 0 1024 768"
+    sleep 0.5
+    check_picture "$SCREEN_NOSHM" "noshm-full" 1024 768 32
+    DISPLAY=$SCREEN_NOSHM xdotool key Escape
+    wait_exit "$PID" 5
+    [ "$CODE" = 0 ] && ok "no shared memory: Escape ends it, exit code 0" || fail "no shared memory: exit code $CODE after Escape"
+  fi
 fi
 
 # ---- the run left alone ends by itself ------------------------------------------------------

@@ -16,11 +16,16 @@ add_library(host_sdl STATIC
   ${_sdl_host_dir}/sdl_host.cpp
   ${_sdl_host_dir}/sdl_keys.cpp
   ${_sdl_host_dir}/sdl_stretch.cpp
-  ${_sdl_host_dir}/sdl_x11.cpp)
+  ${_sdl_host_dir}/sdl_x11.cpp
+  ${_sdl_host_dir}/sdl_xshm.cpp)
 target_include_directories(host_sdl PUBLIC ${_sdl_host_dir})
 # SDL stays behind the seam: its headers are private to the host.
 target_link_libraries(host_sdl PRIVATE ${DEMO_SDL2_TARGET})
 if(X11_FOUND)
   target_compile_definitions(host_sdl PRIVATE DEMO_HOST_X11)
   target_link_libraries(host_sdl PRIVATE X11::X11)
+  if(X11_XShm_FOUND AND TARGET X11::Xext)
+    target_compile_definitions(host_sdl PRIVATE DEMO_HOST_XSHM)
+    target_link_libraries(host_sdl PRIVATE X11::Xext)
+  endif()
 endif()

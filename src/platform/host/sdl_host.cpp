@@ -20,6 +20,7 @@
 #include "sdl_keys.h"
 #include "sdl_stretch.h"
 #include "sdl_x11.h"
+#include "sdl_xshm.h"
 
 namespace {
 
@@ -52,9 +53,13 @@ struct State {
   std::deque<host::Event> queue;
   bool woken = false;
 
+  // Where the window system can copy rows itself, the present goes that
+  // way; otherwise through the window surface.
+  sdlhost::XShmPresenter rows;
+  int rowsTriedBits = 0;  // the depth the row present was tried for (0: not yet)
   sdlhost::Stretcher stretcher;
   std::vector<std::uint8_t> converted;
-  bool painted = false;  // the window surface holds a presented frame
+  bool painted = false;  // the window holds a presented frame
 
   SDL_AudioDeviceID audio = 0;
   host::AudioFill fill = nullptr;
@@ -119,9 +124,13 @@ void Ensure() {
                  OrUnset(x11), OrUnset(wayland), problem.c_str());
     std::exit(1);
   }
-  // At the end of the program SDL gives back what it holds of the desktop
-  // (screen saver, cursor, its connection).
-  std::atexit(SDL_Quit);
+  // At the end of the program the server lets go of our frames' memory and
+  // SDL gives back what it holds of the desktop (screen saver, cursor, its
+  // connection).
+  std::atexit([] {
+    S().rows.Detach();
+    SDL_Quit();
+  });
   // Events the program has no use for would only wake a waiting program.
   for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL, SDL_TEXTINPUT,
                       SDL_TEXTEDITING, SDL_KEYMAPCHANGED, SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION,
@@ -187,7 +196,11 @@ void ReportGeometry() {
 
 void Repaint() {
   State& s = S();
-  if (s.window != nullptr && s.visible && s.painted) SDL_UpdateWindowSurface(s.window);
+  if (s.window == nullptr || !s.visible || !s.painted) return;
+  if (s.rows.Attached())
+    s.rows.Repaint();
+  else
+    SDL_UpdateWindowSurface(s.window);
 }
 
 void CheckScreen() {
@@ -447,6 +460,8 @@ void WindowShow(bool visible) {
 void WindowClose() {
   State& s = S();
   if (s.window == nullptr) return;
+  s.rows.Detach();
+  s.rowsTriedBits = 0;
   SDL_DestroyWindow(s.window);
   s.window = nullptr;
   s.windowId = 0;
@@ -467,6 +482,16 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   Ensure();
   PlaceIfDue();
   if (s.window == nullptr || !s.visible) return;
+  if (s.rowsTriedBits != picture.bitsPerPixel) {
+    s.rowsTriedBits = picture.bitsPerPixel;
+    s.rows.Attach(s.window, picture.bitsPerPixel);
+  }
+  int width = 0, height = 0;
+  SDL_GetWindowSize(s.window, &width, &height);
+  if (s.rows.Attached() && s.rows.Present(picture, dest, width, height)) {
+    s.painted = true;
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(s.window);
   if (surface == nullptr) return;
   const int bytes = surface->format->BytesPerPixel;

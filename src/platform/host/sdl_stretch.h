@@ -18,18 +18,46 @@ struct Target {
   int bytesPerPixel;
 };
 
+// Target row `targetY` shows row `stripRow` of a strip.
+struct RowCopy {
+  int targetY;
+  int stripRow;
+};
+
 // Stretches pictures into a target, keeping the column map between calls
 // (the destination rarely changes from one frame to the next).
+//
+// Target pixel (x, y) inside `dest` shows picture pixel
+// ((x - dest.x) * width / dest.width, (y - dest.y) * height / dest.height),
+// the quotients truncated; every other target pixel is 0 (black in both
+// formats). `dest` may overhang the target, which clips it. The picture has
+// the target's pixel size.
 class Stretcher {
  public:
-  // Target pixel (x, y) inside `dest` shows picture pixel
-  // ((x - dest.x) * width / dest.width, (y - dest.y) * height / dest.height),
-  // the quotients truncated; every other target pixel becomes 0 (black in
-  // both formats). `dest` may overhang the target, which clips it. The
-  // picture has the target's pixel size.
+  // The whole target, black borders included.
   void Run(const host::Picture& picture, host::Rect dest, const Target& target);
 
+  // The same image for a window system that copies rows itself, so that an
+  // enlarged picture crosses to it once instead of row after row: each
+  // picture row the target shows is stretched once into `strip` (picture
+  // row r into strip row r, target column x0 at its first pixel; the strip
+  // needs picture.height rows of at least x1 - x0 pixels), and `copies`
+  // lists the target rows that show the picture in order, each with its
+  // strip row. Those rows between columns x0 and x1 are the picture; every
+  // other target pixel is black. Returns {x0, x1}; x0 == x1 when nothing of
+  // the picture is seen.
+  struct Columns {
+    int x0;
+    int x1;
+  };
+  Columns StretchRows(const host::Picture& picture, host::Rect dest, int targetWidth, int targetHeight,
+                      const Target& strip, std::vector<RowCopy>& copies);
+
  private:
+  bool Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) const;
+  Columns MapColumns(const host::Picture& picture, host::Rect dest, int targetWidth, bool drawable);
+  void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const;
+
   std::vector<std::uint32_t> columns_;  // picture column for each target column from x0_
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
 };
