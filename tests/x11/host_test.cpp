@@ -147,32 +147,67 @@ TEST_F(Host, MessageBoxWaitsForTheUser) {
 }
 
 #if defined(DEMO_TEST_X11)
-// What the server shows in the window titled "host test", read over a
-// connection of the test's own, as pixel values of the window's visual.
-std::vector<std::uint32_t> ReadWindow(int width, int height) {
-  std::vector<std::uint32_t> pixels;
-  FILE* p = popen("xdotool search --name '^host test$' | head -1", "r");
-  if (p == nullptr) return pixels;
-  unsigned long id = 0;
-  const bool found = std::fscanf(p, "%lu", &id) == 1;
-  pclose(p);
-  Display* display = found ? XOpenDisplay(nullptr) : nullptr;
-  if (display == nullptr) return pixels;
-  if (XImage* image = XGetImage(display, id, 0, 0, width, height, AllPlanes, ZPixmap)) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
-    XDestroyImage(image);
+// The window titled "host test", seen over a connection of the test's own.
+class TestWindow {
+ public:
+  TestWindow() {
+    FILE* p = popen("xdotool search --name '^host test$' | head -1", "r");
+    if (p == nullptr) return;
+    unsigned long id = 0;
+    const bool found = std::fscanf(p, "%lu", &id) == 1;
+    pclose(p);
+    if (found) display_ = XOpenDisplay(nullptr);
+    window_ = id;
   }
-  XCloseDisplay(display);
-  return pixels;
-}
+  ~TestWindow() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  bool Found() const { return display_ != nullptr; }
+
+  // What the server shows in it, as pixel values of its visual.
+  std::vector<std::uint32_t> Read(int width, int height) const {
+    std::vector<std::uint32_t> pixels;
+    if (XImage* image = XGetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap)) {
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint32_t>(XGetPixel(image, x, y)));
+      XDestroyImage(image);
+    }
+    return pixels;
+  }
+
+  // Lays another window over it for a moment, as a passing dialog would;
+  // what it covered is lost and must be drawn again.
+  void Cover() const {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = WhitePixel(display_, DefaultScreen(display_));
+    const Window over = XCreateWindow(display_, DefaultRootWindow(display_), x + 40, y + 30, 200, 120, 0,
+                                      CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XMapRaised(display_, over);
+    XSync(display_, False);
+    host::Sleep(100);
+    XDestroyWindow(display_, over);
+    XSync(display_, False);
+  }
+
+ private:
+  Display* display_ = nullptr;
+  Window window_ = 0;
+};
 
 // Presents in turn pictures that differ in every pixel into destinations
 // that fill, letterbox, overhang and miss the client area, and compares what
 // the server then shows, pixel for pixel, with the definition of the
 // stretch. Consecutive presents alternate between buffers, so a frame shown
 // from the wrong one, or drawn over before the server took it, shows here.
+// Last, a window laid over ours for a moment: the host draws the last
+// present again where it was covered.
 TEST_F(Host, PresentShowsTheStretchedPicture) {
+  const TestWindow window;
+  ASSERT_TRUE(window.Found()) << "no window titled \"host test\"";
   const int bits = host::Screen().bitsPerPixel;
   const int bytes = bits / 8;
   struct Frame {
@@ -186,38 +221,45 @@ TEST_F(Host, PresentShowsTheStretchedPicture) {
       {"overhangs every side", {-37, -11, 401, 233}, 3},
       {"shrunk, off centre", {50, 31, 111, 77}, 4},
       {"wholly outside: all black", {400, 0, 100, 100}, 5},
-      {"fills the client again", {0, 0, 320, 200}, 6},
+      {"overhangs again", {-5, 9, 347, 250}, 6},
   };
-  for (const Frame& f : frames) {
-    const int pitch = 320 * bytes + 12;
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * 200);
-    const auto value = [&](int x, int y) {
-      const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u) ^
-                              (f.seed * 0x9E3779B9u);
-      return (bits == 16 ? v & 0xFFFFu : v & 0xFFFFFFu) | 1u;  // never black
-    };
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const std::uint32_t v = value(x, y);
-        std::memcpy(&picture[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes], &v, bytes);
-      }
-    host::Present(host::Picture{picture.data(), 320, 200, pitch, bits}, f.dest, 320, 200);
-    Collect(150);  // the server draws in its own time
-    const std::vector<std::uint32_t> shown = ReadWindow(320, 200);
-    ASSERT_EQ(shown.size(), 320u * 200u) << f.name << ": window not readable";
-    int wrong = 0;
+  const auto value = [&](const Frame& f, int x, int y) {
+    const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u) ^
+                            (f.seed * 0x9E3779B9u);
+    return (bits == 16 ? v & 0xFFFFu : v & 0xFFFFFFu) | 1u;  // never black
+  };
+  // Pixels the window shows that differ from frame f's definition.
+  const auto wrong = [&](const Frame& f) {
+    const std::vector<std::uint32_t> shown = window.Read(320, 200);
+    if (shown.size() != 320u * 200u) return -1;
+    int count = 0;
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         const host::Rect& d = f.dest;
         const bool inside = x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;
         const std::uint32_t want =
-            inside ? value(static_cast<int>(static_cast<std::int64_t>(x - d.x) * 320 / d.width),
+            inside ? value(f, static_cast<int>(static_cast<std::int64_t>(x - d.x) * 320 / d.width),
                            static_cast<int>(static_cast<std::int64_t>(y - d.y) * 200 / d.height))
                    : 0;
-        if (shown[static_cast<std::size_t>(y) * 320 + x] != want) ++wrong;
+        if (shown[static_cast<std::size_t>(y) * 320 + x] != want) ++count;
       }
-    EXPECT_EQ(wrong, 0) << f.name;
+    return count;
+  };
+  for (const Frame& f : frames) {
+    const int pitch = 320 * bytes + 12;
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * 200);
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const std::uint32_t v = value(f, x, y);
+        std::memcpy(&picture[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes], &v, bytes);
+      }
+    host::Present(host::Picture{picture.data(), 320, 200, pitch, bits}, f.dest, 320, 200);
+    Collect(150);  // the server draws in its own time
+    EXPECT_EQ(wrong(f), 0) << f.name;
   }
+  window.Cover();
+  Collect(150);
+  EXPECT_EQ(wrong(frames[std::size(frames) - 1]), 0) << "after being covered";
 }
 #endif
 
