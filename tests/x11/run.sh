@@ -160,6 +160,18 @@ check_picture() {
   return 1
 }
 
+# host_test_on DISPLAY TAG WxHxBITS: the host test on that display, which
+# should report the screen as WxHxBITS.
+host_test_on() {
+  local log="$work/host.${2// /-}.log"
+  if DISPLAY=$1 EXPECT_SCREEN=$3 timeout 60 "$host_test" >"$log" 2>&1; then
+    ok "$2: host test ($(grep -c '^\[       OK \]' "$log") cases)"
+  else
+    fail "$2: host test:"
+    grep -E -A6 'Failure|FAILED  \]' "$log" | head -30 | sed 's/^/      /'
+  fi
+}
+
 # ---- reference frames --------------------------------------------------------------
 
 # The bump light turns by 2 degrees a frame, so frames 1 to 180 are every
@@ -214,13 +226,8 @@ for entry in "${screens[@]}"; do
   display_var=SCREEN_$name
   display=${!display_var}
 
-  # The host on its own: screen, keys, moves, wake-ups.
-  if DISPLAY=$display EXPECT_SCREEN="${sw}x${sh}x$pdepth" timeout 60 "$host_test" >"$work/host.$tag.log" 2>&1; then
-    ok "$tag: host test ($(grep -c '^\[       OK \]' "$work/host.$tag.log") cases)"
-  else
-    fail "$tag: host test:"
-    grep -E -A6 'Failure|FAILED  \]' "$work/host.$tag.log" | head -30 | sed 's/^/      /'
-  fi
+  # The host on its own: screen, keys, moves, present, wake-ups.
+  host_test_on "$display" "$tag" "${sw}x${sh}x$pdepth"
 
   launch "$display" "$tag" || continue
 
@@ -340,12 +347,7 @@ fi
 
 # The present then goes through the window surface: the same pictures.
 if start_screen 1024x768x24 NOSHM -extension MIT-SHM; then
-  if DISPLAY=$SCREEN_NOSHM EXPECT_SCREEN=1024x768x32 timeout 60 "$host_test" >"$work/host.noshm.log" 2>&1; then
-    ok "no shared memory: host test ($(grep -c '^\[       OK \]' "$work/host.noshm.log") cases)"
-  else
-    fail "no shared memory: host test:"
-    grep -E -A6 'Failure|FAILED  \]' "$work/host.noshm.log" | head -30 | sed 's/^/      /'
-  fi
+  host_test_on "$SCREEN_NOSHM" "no shared memory" 1024x768x32
   if launch "$SCREEN_NOSHM" noshm; then
     sleep 1
     geometry "$SCREEN_NOSHM"

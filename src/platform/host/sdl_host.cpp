@@ -486,11 +486,13 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
     s.rowsTriedBits = picture.bitsPerPixel;
     s.rows.Attach(s.window, picture.bitsPerPixel);
   }
-  int width = 0, height = 0;
-  SDL_GetWindowSize(s.window, &width, &height);
-  if (s.rows.Attached() && s.rows.Present(picture, dest, width, height)) {
-    s.painted = true;
-    return;
+  if (s.rows.Attached()) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    if (s.rows.Present(picture, dest, width, height)) {
+      s.painted = true;
+      return;
+    }
   }
   SDL_Surface* surface = SDL_GetWindowSurface(s.window);
   if (surface == nullptr) return;

@@ -19,12 +19,12 @@ std::int64_t PictureRow(int y, const host::Rect& dest, int pictureHeight) {
   return static_cast<std::int64_t>(y - dest.y) * pictureHeight / dest.height;
 }
 
-}  // namespace
-
-bool Stretcher::Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) const {
+bool Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) {
   return dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0 &&
          (bytesPerPixel == 2 || bytesPerPixel == 4);
 }
+
+}  // namespace
 
 Stretcher::Columns Stretcher::MapColumns(const host::Picture& picture, host::Rect dest, int targetWidth,
                                          bool drawable) {

@@ -54,7 +54,6 @@ class Stretcher {
                       const Target& strip, std::vector<RowCopy>& copies);
 
  private:
-  bool Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) const;
   Columns MapColumns(const host::Picture& picture, host::Rect dest, int targetWidth, bool drawable);
   void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const;
 

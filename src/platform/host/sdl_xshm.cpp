@@ -36,7 +36,7 @@ int CountError(Display*, XErrorEvent*) {
 
 // True if the server handled every request so far without an error.
 bool SyncTrapped(Display* display) {
-  XSync(display, False);
+  XSync(display, False);  // earlier requests' errors are not ours to count
   trapped = 0;
   auto* previous = XSetErrorHandler(CountError);
   XSync(display, False);
@@ -194,10 +194,10 @@ bool XShmPresenter::Present(const host::Picture& picture, host::Rect dest, int w
     Detach();
     return false;
   }
-  if (strip.image == nullptr || strip.image->width < width || strip.image->height != picture.height) {
-    if (last_ == index) last_ = -1;
+  const int stripHeight = std::max(picture.height, 1);
+  if (strip.image == nullptr || strip.image->width < width || strip.image->height != stripHeight) {
     const int oldWidth = strip.image != nullptr ? strip.image->width : 0;
-    if (!impl_->Make(strip, std::max({width, oldWidth, 1}), std::max(picture.height, 1))) {
+    if (!impl_->Make(strip, std::max({width, oldWidth, 1}), stripHeight)) {
       Detach();
       return false;
     }
