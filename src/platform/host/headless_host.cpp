@@ -1,6 +1,7 @@
 // The headless host: a screen in memory, a virtual clock and scripted input.
-// Every tick read advances the clock by 1 ms and every vertical-blank wait
-// moves it to the next refresh boundary, so runs are fast and repeatable.
+// Every tick read advances the clock by Config::tickReadMicros (1 ms by
+// default) and every vertical-blank wait moves it to the next refresh
+// boundary, so runs are fast and repeatable.
 #include "headless_host.h"
 
 #include <algorithm>
@@ -13,13 +14,13 @@ namespace {
 
 struct Scheduled {
   bool byTick;
-  std::uint64_t when;  // presents made, or clock time since tick0
+  std::uint64_t when;  // presents made, or clock time since tick0 in ms
   host::Event event;
 };
 
 struct State {
   headless::Config config;
-  std::uint64_t now = 0;
+  std::uint64_t now = 0;  // microseconds since tick0
   std::deque<Scheduled> scheduled;  // in the order they were scripted
   std::deque<host::Event> pending;
   int presents = 0;
@@ -48,7 +49,7 @@ std::mutex audioLock;  // the fill callback may be swapped while a test pumps
 void Release() {
   State& s = S();
   for (auto it = s.scheduled.begin(); it != s.scheduled.end();) {
-    const bool due = it->byTick ? s.now >= it->when : static_cast<std::uint64_t>(s.presents) >= it->when;
+    const bool due = it->byTick ? s.now >= it->when * 1000 : static_cast<std::uint64_t>(s.presents) >= it->when;
     if (due) {
       s.pending.push_back(it->event);
       it = s.scheduled.erase(it);
@@ -158,8 +159,9 @@ int VerticalBlankCount() { return S().verticalBlanks; }
 const std::vector<Presented>& Frames() { return S().frames; }
 const std::vector<Box>& MessageBoxes() { return S().boxes; }
 WindowState Window() { return S().window; }
-std::uint64_t Now() { return S().now; }
-void Advance(std::uint32_t milliseconds) { S().now += milliseconds; }
+std::uint64_t Now() { return S().now / 1000; }
+std::uint64_t NowMicros() { return S().now; }
+void Advance(std::uint32_t milliseconds) { S().now += std::uint64_t{milliseconds} * 1000; }
 bool Starved() { return S().starved; }
 
 void PumpAudio(int frames) {
@@ -262,10 +264,11 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
 void WaitVerticalBlank() {
   State& s = S();
   const std::uint64_t hz = s.config.screen.refreshHz > 0 ? static_cast<std::uint64_t>(s.config.screen.refreshHz) : 60;
-  // Boundary k lies at ceil(k * 1000 / hz) ms; go to the first one after now.
-  const std::uint64_t k = s.now * hz / 1000 + 1;
-  std::uint64_t boundary = (k * 1000 + hz - 1) / hz;
-  if (boundary <= s.now) boundary = s.now + 1;
+  // Boundary k lies at ceil(k * 1000 / hz) whole ms; go to the first one
+  // after now.
+  const std::uint64_t k = s.now * hz / 1000000 + 1;
+  std::uint64_t boundary = (k * 1000 + hz - 1) / hz * 1000;
+  if (boundary <= s.now) boundary = (s.now / 1000 + 1) * 1000;
   s.now = boundary;
   ++s.verticalBlanks;
 }
@@ -294,7 +297,7 @@ void WaitEvent() {
     }
   }
   if (found) {
-    if (next > s.now) s.now = next;
+    if (next * 1000 > s.now) s.now = next * 1000;
     Release();
     return;
   }
@@ -307,12 +310,12 @@ void Wake() { woken = true; }
 
 std::uint32_t Ticks() {
   State& s = S();
-  const auto t = static_cast<std::uint32_t>(s.config.tick0 + s.now);
-  s.now += 1;
+  const auto t = static_cast<std::uint32_t>(s.config.tick0 + s.now / 1000);
+  s.now += s.config.tickReadMicros;
   return t;
 }
 
-void Sleep(std::uint32_t milliseconds) { S().now += milliseconds; }
+void Sleep(std::uint32_t milliseconds) { S().now += std::uint64_t{milliseconds} * 1000; }
 
 void MessageBox(const char* caption, const char* text) {
   Called("MessageBox");

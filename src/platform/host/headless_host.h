@@ -16,6 +16,11 @@ struct Config {
   host::ScreenMode screen{1920, 1080, 32, 60};
   host::FrameMetrics frame{4, 4, 19};
   std::uint32_t tick0 = 0;   // the first GetTickCount reading
+  // What one tick read costs on the virtual clock, in microseconds. 1000
+  // (the default, used by the tests) makes every read a new millisecond; a
+  // small cost, as on a real machine, lets a paced frame fit one refresh.
+  // The program always sees whole milliseconds.
+  std::uint32_t tickReadMicros = 1000;
   bool audio = true;         // whether AudioOpen finds a device
   bool keepFrames = false;   // keep every presented client image (RGB8)
   bool keepLastOnly = false; // with keepFrames: only the latest one
@@ -73,7 +78,8 @@ struct WindowState {
 };
 WindowState Window();
 
-std::uint64_t Now();  // the virtual clock in milliseconds since tick0, never wrapping
+std::uint64_t Now();        // the virtual clock in whole milliseconds since tick0, never wrapping
+std::uint64_t NowMicros();  // the same in microseconds
 void Advance(std::uint32_t milliseconds);
 
 // Audio pulled from the program's fill callback so far, interleaved stereo.
