@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+class CDisplay;
+class CWindow;
+
 constexpr const char* DemoTitle = "DirectDraw Demo (Alt+Enter=Fullscreen)";
 constexpr const char* MusicFile = "music.mid";
 constexpr std::int32_t SceneSeconds = 17;
@@ -14,5 +17,15 @@ constexpr std::int32_t BackHeight = 200;
 
 // Client height for a screen of cx x cy: cy * 640 / cx, rounded half to even.
 std::int32_t ClientHeightFor(std::int32_t cx, std::int32_t cy);
+
+// The window, sized from the screen, and the display on it, initialised:
+// the start-up before the music and the scenes.
+struct DemoStage {
+  CWindow* Window;
+  CDisplay* Display;
+};
+DemoStage OpenStage();
+// Destroys the display, then the window.
+void CloseStage(const DemoStage& stage);
 
 int RunDemo();

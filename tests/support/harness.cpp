@@ -40,17 +40,14 @@ Stage::Stage(int depth, headless::Config config) {
   config.screen.bitsPerPixel = depth;
   ResetProgram(config);
   LoadDirectDraw();
-  const int cx = GetSystemMetrics(SM_CXSCREEN);
-  const int cy = GetSystemMetrics(SM_CYSCREEN);
-  window = CWindow::Create(DemoTitle, ClientWidth, ClientHeightFor(cx, cy));
-  display = CDisplay::Create(window, BackWidth, BackHeight);
-  display->Init();
+  const DemoStage stage = OpenStage();
+  window = stage.Window;
+  display = stage.Display;
   if (display->Back != nullptr) display->Back->Fill(0);
 }
 
 Stage::~Stage() {
-  display->Destroy();
-  window->Destroy();
+  CloseStage(DemoStage{window, display});
   FreeDirectDraw();
 }
 

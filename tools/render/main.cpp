@@ -15,52 +15,17 @@
 #include <system_error>
 #include <vector>
 
+#include "driver/_chain.h"
 #include "driver/_demo.h"
 #include "headless_host.h"
 #include "options.h"
 #include "png.h"
 #include "presentation/_ddraw.h"
 #include "presentation/_display.h"
-#include "presentation/_window.h"
-#include "scenes/TBar.h"
-#include "scenes/TBlobs.h"
-#include "scenes/TBump.h"
-#include "scenes/TTunnel.h"
-#include "torus/TTorus.h"
 
 namespace {
 
 constexpr int UsageError = 2;
-
-struct Scenes {
-  CBump* bump = new CBump();
-  CBar* bar = new CBar();
-  CBlobs* blobs = new CBlobs();
-  CTorus* torus = new CTorus();
-  CTunnel* tunnel = new CTunnel();
-  ~Scenes() {
-    delete bump;
-    delete bar;
-    delete blobs;
-    delete torus;
-    delete tunnel;
-  }
-};
-
-// Prepares the scenes up to and including `index` in chain order, then runs
-// that one until Escape (scripted by the caller) stops it.
-void PrepareAndRun(Scenes& s, std::size_t index, CWindow* window, CDisplay* display) {
-  s.bump->Prepare(window, display);
-  if (index == 0) { s.bump->Run(window, display, 0); return; }
-  s.bar->Prepare(window, display);
-  if (index == 1) { s.bar->Run(window, display, 0); return; }
-  s.blobs->Prepare(window, display);
-  if (index == 2) { s.blobs->Run(window, display, 0); return; }
-  s.torus->Prepare(window, display);
-  if (index == 3) { s.torus->Run(window, display, 0); return; }
-  s.tunnel->Prepare(window, display);
-  s.tunnel->Run(window, display, 0);
-}
 
 bool WritableFolder(const std::string& path, std::string& error) {
   std::error_code ec;
@@ -95,10 +60,8 @@ int main(int argc, char** argv) {
   headless::AtPresent(lastFrame, headless::Key(VK_ESCAPE, true));
 
   LoadDirectDraw();
-  CWindow* window = CWindow::Create(DemoTitle, ClientWidth,
-                                    ClientHeightFor(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
-  CDisplay* display = CDisplay::Create(window, BackWidth, BackHeight);
-  display->Init();
+  const DemoStage stage = OpenStage();
+  CDisplay* display = stage.Display;
   if (display->Back != nullptr) display->Back->Fill(0);
 
   const bool progress = isatty(STDERR_FILENO) != 0;
@@ -130,16 +93,20 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "\r%s: %d/%zu frames", options->scene.c_str(), written, options->frames.size());
   });
 
-  std::size_t index = 0;
-  while (render::SceneNames[index] != options->scene) ++index;
   {
-    Scenes scenes;
-    PrepareAndRun(scenes, index, window, display);
+    // The scenes before the chosen one are prepared, not run; the chosen one
+    // runs until the scripted Escape.
+    CSceneChain chain;
+    chain.VisitInOrder([&](std::size_t index, auto& scene) {
+      scene.Prepare(stage.Window, display);
+      if (CSceneChain::Names[index] != options->scene) return true;
+      scene.Run(stage.Window, display, 0);
+      return false;
+    });
   }
   if (progress) std::fprintf(stderr, "\n");
 
-  display->Destroy();
-  window->Destroy();
+  CloseStage(stage);
   FreeDirectDraw();
 
   for (const auto& box : headless::MessageBoxes())

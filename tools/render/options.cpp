@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "driver/_chain.h"
+
 namespace render {
 
 namespace {
@@ -51,7 +53,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::s
     }
     const std::string& value = args[++i];
     if (flag == "--scene") {
-      if (std::find(SceneNames.begin(), SceneNames.end(), value) == SceneNames.end()) {
+      if (std::find(CSceneChain::Names.begin(), CSceneChain::Names.end(), value) == CSceneChain::Names.end()) {
         error = "unknown scene '" + value + "' (bump, bars, blobs, torus or tunnel)";
         return std::nullopt;
       }

@@ -9,9 +9,6 @@
 
 namespace render {
 
-// The scenes in chain order, by their command-line names.
-inline const std::vector<std::string> SceneNames = {"bump", "bars", "blobs", "torus", "tunnel"};
-
 struct Options {
   std::string scene;
   std::set<int> frames;  // frame numbers from 1
