@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "harness.h"
 #include "headless_host.h"
 #include "music/_midi.h"
+#include "offline_run.h"
+#include "composition.h"
 #include "presentation/_ddraw.h"
 #include "sequencer.h"
 
@@ -84,24 +87,32 @@ class DriverWithMusic : public testing::Test {
   fs::path old_, dir_;
 };
 
-// The whole run: music from the first scene to the last, each scene with
-// its section, and at teardown the sequencer closed while the piece's
-// ending still plays.
-TEST_F(DriverWithMusic, MusicPlaysThroughTheScenesAndCloseCutsItsEnding) {
+// The whole run as the recordings time it: the scenes start when the piece
+// was composed for, each scene's music is within 10 dB of the others (so no
+// scene seems silent), nothing clips, and the ending has died away before
+// the last picture. At teardown the sequencer is closed.
+TEST_F(DriverWithMusic, PieceFitsTheRun) {
   WriteMusic(Piece());
-  const RunOutcome run = RunProgram(0);
-  EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.boxes, 0u);
-  EXPECT_TRUE(run.audioOpenDuringRun);
+  harness::ResetProgram(music::FineClock());
+  const music::OfflineRun run = music::RunProgramOffline();
+  EXPECT_EQ(headless::MessageBoxes().size(), 0u);
+  ASSERT_TRUE(run.played);
   EXPECT_EQ(MidiDevice, 0);
   EXPECT_FALSE(headless::AudioIsOpen());
+  EXPECT_EQ(run.sceneStartMicros, music::kSceneStartMicros) << "update the scene times in tools/music/composition.h";
+  EXPECT_EQ(run.endMicros, music::kRunEndMicros);
 
-  const std::vector<float>& audio = headless::Audio();
-  const std::size_t scene = 2u * 17 * portable::Sequencer::kSampleRate;
-  ASSERT_GE(audio.size(), 5 * scene);
-  for (std::size_t s = 0; s < 5; ++s) EXPECT_GT(Rms(audio, s * scene, (s + 1) * scene), 0.005) << "scene " << s;
-  // Still loud in the run's last second: the piece was cut off, not over.
-  EXPECT_GT(Rms(audio, audio.size() - scene / 17, audio.size()), 0.01);
+  std::vector<double> scenes;
+  for (std::size_t s = 0; s < 5; ++s)
+    scenes.push_back(music::Rms(run, s == 0 ? 0 : run.sceneStartMicros[s], s < 4 ? run.sceneStartMicros[s + 1] : run.endMicros));
+  const double loudest = *std::max_element(scenes.begin(), scenes.end());
+  const double quietest = *std::min_element(scenes.begin(), scenes.end());
+  EXPECT_LT(20 * std::log10(loudest / quietest), 10.0);
+  EXPECT_GT(quietest, 0.02);
+  float peak = 0;
+  for (float v : run.audio) peak = std::max(peak, std::fabs(v));
+  EXPECT_LT(peak, 1.0f);
+  EXPECT_LT(music::Rms(run, run.endMicros - 500000, run.endMicros), 0.1 * loudest);
 }
 
 // Escape early: the program ends as it would without music, and the close

@@ -3,6 +3,8 @@
 #include <fluidsynth.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -145,29 +147,65 @@ TEST(Composition, PieceHasItsFormTempoAndVoices) {
 
   PlayerView view = PlayWithFluidPlayer(file);
   EXPECT_EQ(view.status, FLUID_PLAYER_DONE);
-  EXPECT_EQ(view.tempo, static_cast<int>(music::kMicrosecondsPerQuarter));
+  EXPECT_EQ(view.tempo, static_cast<int>(music::kLastChordTempo));
   EXPECT_EQ(view.totalTicks, static_cast<int>(music::kPieceTicks));
-  // Five scenes of 17 s, then the ending: about a minute and a half.
-  const double seconds = static_cast<double>(view.totalTicks) * view.tempo / music::kTicksPerQuarter / 1e6;
-  EXPECT_GT(seconds, 85.0);
-  EXPECT_LT(seconds, 95.0);
-
-  for (int channel : {music::kLead, music::kArp, music::kPad, music::kStrings, music::kBass, music::kBell, music::kDrums})
-    EXPECT_GT(view.notesByChannel[channel], 0) << "channel " << channel;
+  for (int channel = 0; channel < 16; ++channel) EXPECT_GT(view.notesByChannel[channel], 0) << "channel " << channel;
   EXPECT_EQ(view.programByChannel[music::kDrums], 0);  // the standard kit on channel 10
 
   const auto song = portable::ParseMidi(file.data(), file.size());
   ASSERT_TRUE(song);
   EXPECT_EQ(static_cast<int>(song->notes), view.noteOns);
+  // Exact: the reader's times and the generator's agree to the microsecond.
   EXPECT_EQ(song->lengthMicroseconds, music::kPieceMicroseconds);
+}
 
-  // Every 8-bar section, and the ending, has its own notes; 32 beats is 17 s.
-  static_assert(music::kSectionTicks / music::kTicksPerQuarter * music::kMicrosecondsPerQuarter == 17000000);
-  std::vector<int> notesPerSection(music::kSections + 1);
+// The piece's time line against the run's, from the file as the program
+// reads it: every section's own instruments enter within a beat of their
+// scene's first picture and are released by the next scene's; the last note
+// is released 80 to 84.5 s after PlayMidi, before the run's last picture.
+TEST(Composition, SectionsFollowTheScenesAndTheEndingFitsTheRun) {
+  const Bytes file = music::ComposeMusic();
+  const auto song = portable::ParseMidi(file.data(), file.size());
+  ASSERT_TRUE(song);
+  struct Span {
+    std::uint64_t firstOn = UINT64_MAX, lastOff = 0;
+  };
+  std::map<int, Span> channels;
+  std::uint64_t lastOff = 0;
+  for (const portable::MidiEvent& e : song->events) {
+    Span& span = channels[e.status & 0x0F];
+    if ((e.status & 0xF0) == 0x90) span.firstOn = std::min(span.firstOn, e.microseconds);
+    if ((e.status & 0xF0) == 0x80) span.lastOff = std::max(span.lastOff, e.microseconds), lastOff = std::max(lastOff, e.microseconds);
+  }
+  using namespace music;
+  const auto sceneStart = [](int s) { return s == 0 ? 0 : kSceneStartMicros[static_cast<std::size_t>(s)]; };
+  const auto sceneEnd = [](int s) { return s + 1 < kSections ? kSceneStartMicros[static_cast<std::size_t>(s) + 1] : kRunEndMicros; };
+  const struct {
+    int section;
+    int channel;
+  } own[] = {{0, kVibes}, {0, kFingerBass}, {1, kGuitar}, {2, kMarimba}, {2, kFlute}, {2, kSlowStrings},
+             {2, kFretless}, {3, kPizzicato}, {3, kBrass}, {3, kHorn}};
+  for (const auto& o : own) {
+    SCOPED_TRACE(testing::Message() << "section " << o.section << ", channel " << o.channel);
+    const Span& span = channels[o.channel];
+    const std::uint64_t start = sceneStart(o.section);
+    const std::uint64_t beat = SectionTempo(o.section);
+    EXPECT_LE(span.firstOn, start + beat);
+    EXPECT_GE(span.firstOn + beat, start);
+    EXPECT_LE(span.lastOff, sceneEnd(o.section) + 1000);  // the tempo's rounding: microseconds
+  }
+  // The tune of the last section starts with the last scene.
+  const std::uint64_t beat = SectionTempo(4);
+  std::uint64_t leadInFifth = UINT64_MAX;
   for (const portable::MidiEvent& e : song->events)
-    if ((e.status & 0xF0) == 0x90)
-      ++notesPerSection[std::min<std::size_t>(e.microseconds / 17000000, music::kSections)];
-  for (int s = 0; s <= music::kSections; ++s) EXPECT_GT(notesPerSection[static_cast<std::size_t>(s)], 20) << s;
+    if ((e.status & 0x0F) == kLead && (e.status & 0xF0) == 0x90 && e.microseconds + beat >= kSceneStartMicros[4])
+      leadInFifth = std::min(leadInFifth, e.microseconds);
+  EXPECT_LE(leadInFifth, kSceneStartMicros[4] + beat);
+
+  EXPECT_EQ(lastOff, kLastNoteOffMicros);
+  EXPECT_GE(lastOff, 80000000u);
+  EXPECT_LE(lastOff, 84500000u);
+  EXPECT_LT(song->lengthMicroseconds, kRunEndMicros);
 }
 
 }  // namespace

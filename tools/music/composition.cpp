@@ -12,8 +12,10 @@ namespace {
 constexpr std::uint32_t kEighth = kTicksPerQuarter / 2;
 constexpr std::uint32_t kSixteenth = kTicksPerQuarter / 4;
 
-// Tick where bar `bar` (0-based, from the start of the piece) begins.
-constexpr std::uint32_t Bar(int bar) { return kTicksPerBar * static_cast<std::uint32_t>(bar); }
+// Tick where bar `bar` of section `section` (both 0-based) begins.
+constexpr std::uint32_t Bar(int section, int bar) {
+  return kSectionTicks * static_cast<std::uint32_t>(section) + kTicksPerBar * static_cast<std::uint32_t>(bar);
+}
 
 // A chord: its root as a pitch class (C = 0) and its tones above the root.
 struct Chord {
@@ -23,15 +25,18 @@ struct Chord {
 
 const Chord Am{9, {0, 3, 7}};
 const Chord Am7{9, {0, 3, 7, 10}};
-const Chord F{5, {0, 4, 7}};
-const Chord Fmaj7{5, {0, 4, 7, 11}};
+const Chord A{9, {0, 4, 7}};
+const Chord Bb{10, {0, 4, 7}};
 const Chord C{0, {0, 4, 7}};
 const Chord Cmaj7{0, {0, 4, 7, 11}};
-const Chord G{7, {0, 4, 7}};
+const Chord Dm{2, {0, 3, 7}};
+const Chord Dm7{2, {0, 3, 7, 10}};
 const Chord E{4, {0, 4, 7}};
 const Chord E7{4, {0, 4, 7, 10}};
 const Chord Em7{4, {0, 3, 7, 10}};
-const Chord Dm7{2, {0, 3, 7, 10}};
+const Chord F{5, {0, 4, 7}};
+const Chord Fmaj7{5, {0, 4, 7, 11}};
+const Chord G{7, {0, 4, 7}};
 
 using Progression = std::vector<Chord>;  // one chord a bar
 
@@ -80,10 +85,16 @@ int KeyOf(const std::string& name) {
   return 12 * (octave + 1) + pitch;
 }
 
+// A voice: one channel on a track of its own.
+struct Voice {
+  midi::Track track;
+  int channel;
+};
+
 // Writes a melody given on an eighth-note grid: a note name starts a note,
 // "-" holds the one before, "." is a rest, "|" only marks a bar line.
-void Melody(midi::Track& track, int channel, std::uint32_t start, const std::string& score, int velocity,
-            Humanizer& human, int transpose = 0) {
+void Melody(Voice& voice, std::uint32_t start, const std::string& score, int velocity, Humanizer& human,
+            int transpose = 0) {
   std::vector<std::string> tokens;
   std::string token;
   for (char c : score + " ") {
@@ -101,165 +112,140 @@ void Melody(midi::Track& track, int channel, std::uint32_t start, const std::str
     const std::uint32_t tick = start + kEighth * static_cast<std::uint32_t>(i);
     // Legato, but with a breath before the next note.
     const std::uint32_t duration = kEighth * static_cast<std::uint32_t>(length) - kSixteenth / 2;
-    track.Note(tick, channel, KeyOf(tokens[i]) + transpose, human.Velocity(velocity, 6), duration);
+    voice.track.Note(tick, voice.channel, KeyOf(tokens[i]) + transpose, human.Velocity(velocity, 6), duration);
   }
 }
 
-// Drum hits on a sixteenth-note grid over one bar: 'X' accented, 'x'
-// normal, 'o' soft, anything else silent.
-void DrumBar(midi::Track& track, std::uint32_t bar, int key, const std::string& pattern, int velocity,
-             Humanizer& human) {
+// Hits on a sixteenth-note grid over one bar: 'X' accented, 'x' normal,
+// 'o' soft, anything else silent. `play(tick, velocity)` sounds one hit.
+template <typename Play>
+void Pattern(std::uint32_t bar, const std::string& pattern, int velocity, Humanizer& human, Play&& play) {
   for (std::size_t i = 0; i < pattern.size() && i < 16; ++i) {
     int v = 0;
     if (pattern[i] == 'X') v = velocity + 18;
     if (pattern[i] == 'x') v = velocity;
     if (pattern[i] == 'o') v = velocity - 30;
-    if (v > 0)
-      track.Note(bar + kSixteenth * static_cast<std::uint32_t>(i), kDrums, key, human.Velocity(v, 5), kSixteenth);
+    if (v > 0) play(bar + kSixteenth * static_cast<std::uint32_t>(i), human.Velocity(v, 5));
   }
 }
 
 // General MIDI drum keys.
 enum Drum : int {
-  kKick = 36, kSnare = 38, kClap = 39, kClosedHat = 42, kPedalHat = 44, kOpenHat = 46,
+  kKick = 36, kRim = 37, kSnare = 38, kClap = 39, kClosedHat = 42, kPedalHat = 44, kOpenHat = 46,
   kLowTom = 45, kMidTom = 47, kHighTom = 50, kCrash = 49, kRide = 51, kShaker = 70,
 };
 
-void Setup(midi::Track& track, const char* name, int channel, int program, int volume, int pan, int reverb,
-           int chorus) {
-  track.Name(name);
-  track.ProgramChange(0, channel, program);
-  track.Controller(0, channel, 7, volume);
-  track.Controller(0, channel, 10, pan);
-  track.Controller(0, channel, 91, reverb);
-  track.Controller(0, channel, 93, chorus);
+void DrumBar(Voice& drums, std::uint32_t bar, int key, const std::string& pattern, int velocity, Humanizer& human) {
+  Pattern(bar, pattern, velocity, human,
+          [&](std::uint32_t tick, int v) { drums.track.Note(tick, drums.channel, key, v, kSixteenth); });
+}
+
+// Chord tones struck together on a sixteenth-note grid, each `length` long.
+void ChordBar(Voice& voice, std::uint32_t bar, const std::vector<int>& keys, const std::string& pattern,
+              int velocity, std::uint32_t length, Humanizer& human) {
+  Pattern(bar, pattern, velocity, human, [&](std::uint32_t tick, int v) {
+    for (int key : keys) voice.track.Note(tick, voice.channel, key, v, length);
+  });
+}
+
+// One chord a bar, held for the bar.
+void Held(Voice& voice, std::uint32_t start, const Progression& chords, int low, int velocity, Humanizer& human) {
+  for (std::size_t b = 0; b < chords.size(); ++b) {
+    const std::uint32_t bar = start + kTicksPerBar * static_cast<std::uint32_t>(b);
+    for (int key : Voicing(chords[b], low))
+      voice.track.Note(bar, voice.channel, key, human.Velocity(velocity, 3), kTicksPerBar - 20);
+  }
+}
+
+// The chord's tones up and back down, one every `step` ticks through each
+// bar, accented every `accentEvery` steps.
+void Arpeggio(Voice& voice, std::uint32_t start, const Progression& chords, int low, std::uint32_t step,
+              int velocity, int accentEvery, Humanizer& human) {
+  const int steps = static_cast<int>(kTicksPerBar / step);
+  for (std::size_t b = 0; b < chords.size(); ++b) {
+    std::vector<int> tones = Voicing(chords[b], low);
+    tones.push_back(tones.front() + 12);
+    if (step < kEighth) tones.push_back(tones[1] + 12);
+    std::vector<int> cycle(tones);
+    for (std::size_t i = tones.size() - 2; i > 0; --i) cycle.push_back(tones[i]);
+    for (int i = 0; i < steps; ++i) {
+      const int key = cycle[static_cast<std::size_t>(i) % cycle.size()];
+      const int accent = i % accentEvery == 0 ? 10 : 0;
+      voice.track.Note(start + kTicksPerBar * static_cast<std::uint32_t>(b) + step * static_cast<std::uint32_t>(i),
+                       voice.channel, key, human.Velocity(velocity + accent, 4), step * 3 / 2);
+    }
+  }
+}
+
+void Setup(Voice& voice, const char* name, int program, int volume, int pan, int reverb, int chorus) {
+  voice.track.Name(name);
+  voice.track.ProgramChange(0, voice.channel, program);
+  voice.track.Controller(0, voice.channel, 7, volume);
+  voice.track.Controller(0, voice.channel, 10, pan);
+  voice.track.Controller(0, voice.channel, 91, reverb);
+  voice.track.Controller(0, voice.channel, 93, chorus);
 }
 
 // ---- the score ------------------------------------------------------------
 
-// Sections, each eight bars: a quiet opening, a verse, a chorus, a bridge
-// in other colours and the chorus once more at full strength.
-enum Section { kIntro = 0, kVerse = 1, kChorus = 2, kBridge = 3, kFinale = 4 };
+// The five sections, one a scene, each with its own instruments, register
+// and rhythm, all in A minor (the fourth in D minor):
+// 1 Glow (relief and circling light): electric piano in eighths, vibraphone
+//   calls, pad, fingered bass, shaker and soft kick.
+// 2 Drive (twisting bars): sawtooth lead on the tune, synth bass in eighths,
+//   muted guitar in sixteenths, four to the floor.
+// 3 Float (blobs): flute over marimba in 3+3+2, slow strings, fretless bass,
+//   half-time drums on the ride.
+// 4 Machine (torus): low pizzicato ostinato, brass stabs, a French horn
+//   line, synth bass, tom-heavy drums.
+// 5 Flight (tunnel and text): the chorus on lead and strings over piano
+//   sixteenths, then the cadence F - G - A minor, held and fading.
+const Progression kGlowChords{Am, F, C, G, Am, F, Dm7, E};
+const Progression kDriveChords{Am, F, C, G, Am, F, C, G};
+const Progression kFloatChords{Fmaj7, G, Em7, Am7, Dm7, G, Cmaj7, E7};
+const Progression kMachineChords{Dm, Dm, Bb, C, Dm, Dm, Bb, A};
+const Progression kFlightChords{F, G, C, E};
 
-const Progression kVerseChords{Am, F, C, G, Am, F, C, G};
-const Progression kChorusChords{F, G, Am, Am, F, G, C, E};
-const Progression kBridgeChords{Fmaj7, G, Em7, Am7, Dm7, G, Cmaj7, E7};
-
-const Progression& ChordsOf(int section) {
-  switch (section) {
-    case kIntro:
-    case kVerse: return kVerseChords;
-    case kBridge: return kBridgeChords;
-    default: return kChorusChords;
-  }
-}
-
-const char* const kVerseTune =
+const char* const kGlowCalls =
+    "a5 - - - e5 - - - | f5 - - - c5 - - - | g5 - - - e5 - - - | d5 - - - b4 - - - |"
+    "a5 - - - c6 - b5 - | a5 - - - f5 - - - | f5 - e5 - d5 - c5 - | b4 - - - g#4 - - - |";
+const char* const kDriveTune =
     "e5 - - d5 c5 - a4 - | c5 - d5 - c5 a4 - - | g4 - c5 - e5 - g5 - | f5 e5 d5 - b4 - - - |"
     "e5 - - d5 c5 - a4 - | c5 - d5 - e5 - f5 - | e5 - d5 c5 d5 - e5 - | d5 - - - . . . . |";
-const char* const kChorusTune =
-    "a5 - - g5 a5 - c6 - | b5 - - a5 g5 - d5 - | c6 - b5 - a5 - e5 - | a5 - - - - - . g5 |"
+const char* const kFloatTune =
+    "e6 - - - - - c6 - | d6 - - - - - b5 - | g6 - - - - - e6 - | e6 - - - c6 - a5 - |"
+    "f6 - - - - - a6 - | g6 - - - f6 - d6 - | e6 - - - g6 - b6 - | g#6 - - - - - - - |";
+const char* const kMachineLine =
+    "d4 - - - - - a3 - | f4 - - - e4 - d4 - | d4 - - - - - f4 - | e4 - - - - - - - |"
+    "d4 - - - - - a3 - | f4 - - - g4 - a4 - | bb4 - - - a4 - f4 - | e4 - - - c#4 - - - |";
+const char* const kFlightTune =
     "a5 - - g5 a5 - c6 - | d6 - - c6 b5 - g5 - | c6 - - b5 c6 - e6 - | d6 - - - b5 - g#5 - |";
-// A soft bell motif over the second half of the intro, before the tune.
-const char* const kIntroBells =
-    "a5 - - - e5 - - - | f5 - - - c5 - - - | g5 - - - e5 - - - | d5 - - - b4 - - - |";
-const char* const kBridgeTune =
-    "e5 - - - - - c5 - | d5 - - - - - b4 - | g5 - - - - - e5 - | e5 - - - c5 - a4 - |"
-    "f5 - - - - - a5 - | g5 - - - f5 - d5 - | e5 - - - g5 - b5 - | g#5 - - - - - - - |";
 
 struct Piece {
-  midi::Track conductor, lead, bell, arp, pad, strings, bass, drums;
+  midi::Track conductor;
+  Voice lead{{}, kLead}, piano{{}, kPiano}, pad{{}, kPad}, strings{{}, kStrings}, synthBass{{}, kSynthBass},
+      vibes{{}, kVibes}, brass{{}, kBrass}, guitar{{}, kGuitar}, marimba{{}, kMarimba}, drums{{}, kDrums},
+      flute{{}, kFlute}, slowStrings{{}, kSlowStrings}, fingerBass{{}, kFingerBass}, fretless{{}, kFretless},
+      pizzicato{{}, kPizzicato}, horn{{}, kHorn};
   Humanizer human;
+
+  std::vector<Voice*> Voices() {
+    return {&lead, &piano, &pad, &strings, &synthBass, &vibes, &brass, &guitar, &marimba, &drums,
+            &flute, &slowStrings, &fingerBass, &fretless, &pizzicato, &horn};
+  }
 
   void Conductor() {
     conductor.Name("Conductor");
-    conductor.Tempo(0, kMicrosecondsPerQuarter);
     conductor.TimeSignature(0, kBeatsPerBar, 2);
     conductor.KeySignature(0, 0, true);  // A minor
-    const char* names[kSections] = {"Intro", "Verse", "Chorus", "Bridge", "Finale"};
-    for (int s = 0; s < kSections; ++s) conductor.Marker(Bar(s * kBarsPerSection), names[s]);
-    conductor.Marker(Bar(kSections * kBarsPerSection), "Ending");
-  }
-
-  void Lead(int section, std::uint32_t start) {
-    if (section == kIntro) Melody(bell, kBell, start + Bar(4), kIntroBells, 64, human);
-    if (section == kVerse) Melody(lead, kLead, start, kVerseTune, 88, human);
-    if (section == kChorus) Melody(lead, kLead, start, kChorusTune, 96, human);
-    if (section == kBridge) Melody(bell, kBell, start, kBridgeTune, 92, human);
-    if (section == kFinale) {
-      Melody(lead, kLead, start, kChorusTune, 104, human);
-      // The strings carry the tune an octave down under the lead.
-      Melody(strings, kStrings, start, kChorusTune, 70, human, -12);
+    const char* names[kSections] = {"Glow", "Drive", "Float", "Machine", "Flight"};
+    for (int s = 0; s < kSections; ++s) {
+      conductor.Tempo(Bar(s, 0), SectionTempo(s));
+      conductor.Marker(Bar(s, 0), names[s]);
     }
-  }
-
-  void Harmony(int section, std::uint32_t start) {
-    const Progression& chords = ChordsOf(section);
-    for (int b = 0; b < kBarsPerSection; ++b) {
-      const std::uint32_t bar = start + Bar(b);
-      const Chord& chord = chords[static_cast<std::size_t>(b)];
-      const int padVelocity = section == kIntro ? 50 + 3 * b : section == kBridge ? 62 : 56;
-      for (int key : Voicing(chord, 55)) pad.Note(bar, kPad, key, human.Velocity(padVelocity, 3), kTicksPerBar - 20);
-      if (section == kBridge || section == kChorus)
-        for (int key : Voicing(chord, 67))
-          strings.Note(bar, kStrings, key, human.Velocity(section == kBridge ? 64 : 52, 3), kTicksPerBar - 20);
-    }
-  }
-
-  void Arpeggio(int section, std::uint32_t start) {
-    const Progression& chords = ChordsOf(section);
-    const bool sixteenths = section == kChorus || section == kFinale;
-    const std::uint32_t step = sixteenths ? kSixteenth : kEighth;
-    const int steps = static_cast<int>(kTicksPerBar / step);
-    for (int b = 0; b < kBarsPerSection; ++b) {
-      const Chord& chord = chords[static_cast<std::size_t>(b)];
-      std::vector<int> tones = Voicing(chord, section == kFinale ? 64 : 60);
-      tones.push_back(tones.front() + 12);
-      if (sixteenths) tones.push_back(tones[1] + 12);
-      // Up and back down without repeating the turning notes.
-      std::vector<int> cycle(tones);
-      for (std::size_t i = tones.size() - 2; i > 0; --i) cycle.push_back(tones[i]);
-      for (int i = 0; i < steps; ++i) {
-        const int key = cycle[static_cast<std::size_t>(i) % cycle.size()];
-        const int accent = (i % (sixteenths ? 4 : 2)) == 0 ? 10 : 0;
-        const int base = section == kIntro ? 46 + 2 * b : 58;
-        arp.Note(start + Bar(b) + step * static_cast<std::uint32_t>(i), kArp, key, human.Velocity(base + accent, 4),
-                 step * 3 / 2);
-      }
-    }
-  }
-
-  void Bass(int section, std::uint32_t start) {
-    const Progression& chords = ChordsOf(section);
-    for (int b = 0; b < kBarsPerSection; ++b) {
-      const std::uint32_t bar = start + Bar(b);
-      const int root = BassRoot(chords[static_cast<std::size_t>(b)]);
-      const int fifth = root + 7;
-      switch (section) {
-        case kIntro:
-          if (b >= 4) bass.Note(bar, kBass, root, human.Velocity(80, 4), kTicksPerBar - kEighth);
-          break;
-        case kVerse: {
-          // Root on the beat, a push before beat three, the octave to answer.
-          const int keys[8] = {root, 0, root, root, 0, root, root + 12, root};
-          for (int i = 0; i < 8; ++i)
-            if (keys[i]) bass.Note(bar + kEighth * static_cast<std::uint32_t>(i), kBass, keys[i],
-                                   human.Velocity(i % 2 ? 82 : 96, 4), kEighth - 30);
-          break;
-        }
-        case kBridge:
-          bass.Note(bar, kBass, root, human.Velocity(92, 3), kTicksPerQuarter * 2 - 40);
-          bass.Note(bar + kTicksPerQuarter * 2, kBass, fifth, human.Velocity(84, 3), kTicksPerQuarter - 40);
-          bass.Note(bar + kTicksPerQuarter * 3, kBass, root + 12, human.Velocity(84, 3), kTicksPerQuarter - 40);
-          break;
-        default:  // driving eighths, the octave on the off-beats in the finale
-          for (int i = 0; i < 8; ++i) {
-            const int key = (section == kFinale && i % 2) ? root + 12 : root;
-            bass.Note(bar + kEighth * static_cast<std::uint32_t>(i), kBass, key, human.Velocity(i % 2 ? 84 : 98, 4),
-                      kEighth - 30);
-          }
-      }
-    }
+    conductor.Tempo(kCadenceTick, kCadenceTempo);
+    conductor.Marker(kCadenceTick, "Ending");
+    conductor.Tempo(kLastChordTick, kLastChordTempo);
   }
 
   void Fill(std::uint32_t bar, bool big) {
@@ -273,109 +259,202 @@ struct Piece {
     DrumBar(drums, bar, kClosedHat, "x.x.x.x.", 70, human);
   }
 
-  void Drums(int section, std::uint32_t start) {
+  void Glow() {
+    const int s = 0;
+    Melody(vibes, Bar(s, 0), kGlowCalls, 100, human);
+    Arpeggio(piano, Bar(s, 0), kGlowChords, 60, kEighth, 86, 2, human);
+    Held(pad, Bar(s, 0), kGlowChords, 55, 90, human);
     for (int b = 0; b < kBarsPerSection; ++b) {
-      const std::uint32_t bar = start + Bar(b);
-      const bool last = b == kBarsPerSection - 1;
-      switch (section) {
-        case kIntro:
-          DrumBar(drums, bar, kShaker, "o.x.o.x.o.x.o.x.", 56, human);
-          if (b >= 4 && !last) DrumBar(drums, bar, kKick, "x.......x.......", 84, human);
-          if (last) DrumBar(drums, bar, kSnare, "........oooxxxXX", 74, human);
-          break;
-        case kVerse:
-          if (b == 0) DrumBar(drums, bar, kCrash, "x", 92, human);
-          if (last) {
-            Fill(bar, false);
-            break;
-          }
-          DrumBar(drums, bar, kKick, "x.....x.x.......", 100, human);
-          DrumBar(drums, bar, kSnare, "....x.......x...", 94, human);
-          DrumBar(drums, bar, kClosedHat, "x.x.x.x.x.x.x.x.", 72, human);
-          break;
-        case kChorus:
-        case kFinale:
-          if (b == 0 || b == 4) DrumBar(drums, bar, kCrash, "X", 96, human);
-          if (last) {
-            Fill(bar, true);
-            break;
-          }
-          DrumBar(drums, bar, kKick, "x...x...x...x..o", 104, human);
-          DrumBar(drums, bar, kSnare, "....x.......x...", 98, human);
-          DrumBar(drums, bar, kClap, "....x.......x...", 70, human);
-          DrumBar(drums, bar, kOpenHat, "..x...x...x...x.", 66, human);
-          if (section == kFinale) DrumBar(drums, bar, kClosedHat, "xo.oxo.oxo.oxo.o", 72, human);
-          break;
-        case kBridge:
-          if (b == 0) DrumBar(drums, bar, kCrash, "x", 86, human);
-          DrumBar(drums, bar, kKick, b % 2 ? "x.........x....." : "x.......", 96, human);
-          DrumBar(drums, bar, kSnare, last ? "........x.xxxxXX" : "........x.......", 92, human);
-          DrumBar(drums, bar, kRide, "x...x...x...x...", 74, human);
-          DrumBar(drums, bar, kPedalHat, "....x.......x...", 60, human);
-          break;
+      const std::uint32_t bar = Bar(s, b);
+      const int root = BassRoot(kGlowChords[static_cast<std::size_t>(b)]);
+      fingerBass.track.Note(bar, kFingerBass, root, human.Velocity(96, 4), kTicksPerQuarter * 2 - 40);
+      fingerBass.track.Note(bar + kTicksPerQuarter * 2, kFingerBass, root + 7, human.Velocity(88, 4),
+                            kTicksPerQuarter - 40);
+      fingerBass.track.Note(bar + kTicksPerQuarter * 3, kFingerBass, root + 12, human.Velocity(84, 4),
+                            kTicksPerQuarter - 40);
+      DrumBar(drums, bar, kShaker, "o.x.o.x.o.x.o.x.", 80, human);
+      if (b == kBarsPerSection - 1) {
+        DrumBar(drums, bar, kSnare, "........oooxxxXX", 80, human);
+        continue;
       }
+      DrumBar(drums, bar, kKick, "x.......x.......", 100, human);
+      DrumBar(drums, bar, kRim, "....x.......x..o", 76, human);
     }
   }
 
-  // Two bars after the last section: F and G on the half bar, then A minor
-  // held under a crash, rising through the arpeggio.
+  void Drive() {
+    const int s = 1;
+    Melody(lead, Bar(s, 0), kDriveTune, 96, human);
+    for (int b = 0; b < kBarsPerSection; ++b) {
+      const std::uint32_t bar = Bar(s, b);
+      const Chord& chord = kDriveChords[static_cast<std::size_t>(b)];
+      const int root = BassRoot(chord);
+      const int keys[8] = {root, root, root + 12, root, root, root + 12, root + 10, root + 12};
+      for (int i = 0; i < 8; ++i)
+        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, keys[i],
+                             human.Velocity(i % 2 ? 86 : 100, 4), kEighth - 30);
+      const int low = KeyAtOrAbove(chord.root, 52);
+      ChordBar(guitar, bar, {low, low + 7}, "x.xo.xo.x.xo.xox", 84, kSixteenth - 20, human);
+      if (b == 0) DrumBar(drums, bar, kCrash, "X", 92, human);
+      if (b == kBarsPerSection - 1) {
+        Fill(bar, false);
+        continue;
+      }
+      DrumBar(drums, bar, kKick, "x...x...x...x...", 100, human);
+      DrumBar(drums, bar, kSnare, "....x.......x...", 94, human);
+      DrumBar(drums, bar, kClosedHat, "xoxoxoxoxoxoxoxo", 76, human);
+    }
+  }
+
+  void Float() {
+    const int s = 2;
+    Melody(flute, Bar(s, 0), kFloatTune, 100, human);
+    Held(slowStrings, Bar(s, 0), kFloatChords, 55, 96, human);
+    for (int b = 0; b < kBarsPerSection; ++b) {
+      const std::uint32_t bar = Bar(s, b);
+      const Chord& chord = kFloatChords[static_cast<std::size_t>(b)];
+      // Marimba in 3 + 3 + 2 sixteenths, twice a bar, walking the chord's tones.
+      const std::vector<int> tones = Voicing(chord, 67);
+      const int hits[6] = {0, 3, 6, 8, 11, 14};
+      for (int i = 0; i < 6; ++i)
+        marimba.track.Note(bar + kSixteenth * static_cast<std::uint32_t>(hits[i]), kMarimba,
+                           tones[static_cast<std::size_t>(i) % tones.size()] + (i >= 3 ? 12 : 0),
+                           human.Velocity(i % 3 == 0 ? 108 : 94, 5), kSixteenth * 2);
+      const int root = BassRoot(chord);
+      fretless.track.Note(bar, kFretless, root, human.Velocity(96, 3), kTicksPerQuarter * 3 - 40);
+      fretless.track.Note(bar + kTicksPerQuarter * 3 + kEighth, kFretless, root + 7, human.Velocity(86, 3),
+                          kEighth - 20);
+      if (b == 0) DrumBar(drums, bar, kCrash, "x", 84, human);
+      DrumBar(drums, bar, kKick, b % 2 ? "x.........x....." : "x.......", 96, human);
+      DrumBar(drums, bar, kClap, b == kBarsPerSection - 1 ? "........x.x.xxxx" : "........x.......", 88, human);
+      DrumBar(drums, bar, kRide, "x.x.x.x.x.x.x.x.", 76, human);
+      DrumBar(drums, bar, kShaker, "oxoxoxoxoxoxoxox", 60, human);
+    }
+  }
+
+  void Machine() {
+    const int s = 3;
+    Melody(horn, Bar(s, 0), kMachineLine, 104, human);
+    for (int b = 0; b < kBarsPerSection; ++b) {
+      const std::uint32_t bar = Bar(s, b);
+      const Chord& chord = kMachineChords[static_cast<std::size_t>(b)];
+      const int root = KeyAtOrAbove(chord.root, 43);
+      const int ostinato[16] = {0, 12, 7, 12, 0, 12, 7, 12, 0, 12, 7, 12, 3, 7, 10, 12};
+      const int third = chord.intervals[1];
+      for (int i = 0; i < 16; ++i) {
+        const int step = ostinato[i] == 3 ? third : ostinato[i] == 10 ? 12 + third : ostinato[i];
+        pizzicato.track.Note(bar + kSixteenth * static_cast<std::uint32_t>(i), kPizzicato, root + step,
+                             human.Velocity(i % 4 == 0 ? 100 : 84, 4), kSixteenth);
+      }
+      ChordBar(brass, bar, Voicing(chord, 57), b % 2 ? "x..x..x...x.x..." : "x..x..x.........", 92,
+               kEighth - 20, human);
+      const int bassRoot = BassRoot(chord);
+      for (int i = 0; i < 8; ++i)
+        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, bassRoot,
+                             human.Velocity(i % 2 ? 80 : 96, 4), kEighth - 40);
+      if (b == 0 || b == 4) DrumBar(drums, bar, kCrash, "X", 86, human);
+      if (b == kBarsPerSection - 1) {
+        Fill(bar, true);
+        continue;
+      }
+      DrumBar(drums, bar, kKick, "x..x..x...x.....", 100, human);
+      DrumBar(drums, bar, kSnare, "....x.......x..o", 92, human);
+      DrumBar(drums, bar, kLowTom, b % 2 ? "...........x.x.x" : "..............xx", 84, human);
+      DrumBar(drums, bar, kClosedHat, "x.x.x.x.x.x.x.x.", 72, human);
+    }
+  }
+
+  void Flight() {
+    const int s = 4;
+    Melody(lead, Bar(s, 0), kFlightTune, 104, human);
+    Melody(strings, Bar(s, 0), kFlightTune, 84, human, -12);
+    Arpeggio(piano, Bar(s, 0), kFlightChords, 64, kSixteenth, 64, 4, human);
+    Held(pad, Bar(s, 0), kFlightChords, 55, 66, human);
+    for (int b = 0; b < kFinaleBars; ++b) {
+      const std::uint32_t bar = Bar(s, b);
+      const int root = BassRoot(kFlightChords[static_cast<std::size_t>(b)]);
+      for (int i = 0; i < 8; ++i)
+        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, i % 2 ? root + 12 : root,
+                             human.Velocity(i % 2 ? 84 : 98, 4), kEighth - 30);
+      if (b == 0) DrumBar(drums, bar, kCrash, "X", 96, human);
+      DrumBar(drums, bar, kKick, "x...x...x...x..o", 104, human);
+      DrumBar(drums, bar, kSnare, "....x.......x...", 98, human);
+      DrumBar(drums, bar, kClap, "....x.......x...", 70, human);
+      DrumBar(drums, bar, kOpenHat, "..x...x...x...x.", 66, human);
+      DrumBar(drums, bar, kClosedHat, "xo.oxo.oxo.oxo.o", 72, human);
+    }
+    Ending();
+  }
+
+  // F and G on the half bar, a little broader; then A minor, broader still,
+  // held while every voice fades, and released before the run's end.
   void Ending() {
-    const std::uint32_t bar = Bar(kSections * kBarsPerSection);
     const std::uint32_t half = kTicksPerQuarter * 2;
-    const std::uint32_t last = bar + kTicksPerBar;
-    const std::uint32_t hold = kTicksPerBar + kTicksPerQuarter;  // rings into the tail, ends before it does
     const Chord* stabs[2] = {&F, &G};
     for (int i = 0; i < 2; ++i) {
-      const std::uint32_t at = bar + half * static_cast<std::uint32_t>(i);
-      for (int key : Voicing(*stabs[i], 55)) pad.Note(at, kPad, key, human.Velocity(70, 3), half - 20);
-      for (int key : Voicing(*stabs[i], 67)) strings.Note(at, kStrings, key, human.Velocity(76, 3), half - 20);
-      bass.Note(at, kBass, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
+      const std::uint32_t at = kCadenceTick + half * static_cast<std::uint32_t>(i);
+      for (int key : Voicing(*stabs[i], 55)) pad.track.Note(at, kPad, key, human.Velocity(76, 3), half - 20);
+      for (int key : Voicing(*stabs[i], 67))
+        strings.track.Note(at, kStrings, key, human.Velocity(82, 3), half - 20);
+      synthBass.track.Note(at, kSynthBass, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
     }
-    Melody(lead, kLead, bar, "c6 - - - d6 - - -", 100, human);
-    Melody(strings, kStrings, bar, "c5 - - - d5 - - -", 74, human);
-    DrumBar(drums, bar, kCrash, "X", 96, human);
-    DrumBar(drums, bar, kKick, "x.......x.......", 104, human);
-    DrumBar(drums, bar, kSnare, "....x.......xxxx", 96, human);
+    Melody(lead, kCadenceTick, "c6 - - - d6 - - -", 104, human);
+    DrumBar(drums, kCadenceTick, kKick, "x.......x.......", 104, human);
+    DrumBar(drums, kCadenceTick, kSnare, "....x.......xxxx", 96, human);
 
-    for (int key : Voicing(Am, 55)) pad.Note(last, kPad, key, human.Velocity(74, 3), hold);
-    for (int key : Voicing(Am, 67)) strings.Note(last, kStrings, key, human.Velocity(80, 3), hold);
-    strings.Note(last, kStrings, 57, human.Velocity(80, 3), hold);
-    lead.Note(last, kLead, KeyOf("a5"), human.Velocity(96, 3), hold);
-    bass.Note(last, kBass, BassRoot(Am), human.Velocity(104, 3), hold);
-    bass.Note(last, kBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
+    const std::uint32_t last = kLastChordTick;
+    const std::uint32_t hold = kLastChordTicks;
+    for (int key : Voicing(Am, 55)) pad.track.Note(last, kPad, key, human.Velocity(80, 3), hold);
+    for (int key : Voicing(Am, 67)) strings.track.Note(last, kStrings, key, human.Velocity(86, 3), hold);
+    strings.track.Note(last, kStrings, 57, human.Velocity(86, 3), hold);
+    lead.track.Note(last, kLead, KeyOf("a5"), human.Velocity(100, 3), hold);
+    synthBass.track.Note(last, kSynthBass, BassRoot(Am), human.Velocity(104, 3), hold);
+    synthBass.track.Note(last, kSynthBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
     const int rise[8] = {57, 60, 64, 69, 72, 76, 81, 84};
     for (int i = 0; i < 8; ++i) {
       const std::uint32_t at = last + kSixteenth * static_cast<std::uint32_t>(i);
-      arp.Note(at, kArp, rise[i], human.Velocity(60 + 3 * i, 3), hold - kSixteenth * static_cast<std::uint32_t>(i));
+      piano.track.Note(at, kPiano, rise[i], human.Velocity(66 + 3 * i, 3),
+                       hold - kSixteenth * static_cast<std::uint32_t>(i));
     }
-    DrumBar(drums, last, kCrash, "X", 104, human);
+    DrumBar(drums, last, kCrash, "X", 100, human);
     DrumBar(drums, last, kKick, "X", 110, human);
+    // Every sounding voice fades over the held chord, an eighth at a time.
+    const int steps = static_cast<int>(hold / kEighth);
+    for (Voice* v : {&lead, &piano, &pad, &strings, &synthBass})
+      for (int i = 1; i <= steps; ++i)
+        v->track.Controller(last + kEighth * static_cast<std::uint32_t>(i), v->channel, 11, 127 - 100 * i / steps);
   }
 
   midi::Bytes Compose() {
     Conductor();
-    Setup(lead, "Lead", kLead, 81, 96, 64, 56, 20);       // sawtooth lead
-    Setup(bell, "Bridge bells", kBell, 11, 104, 76, 72, 10);  // vibraphone
-    Setup(arp, "Arpeggio", kArp, 4, 86, 40, 64, 30);      // electric piano
-    Setup(pad, "Pad", kPad, 89, 84, 64, 80, 60);          // warm pad
-    Setup(strings, "Strings", kStrings, 48, 88, 88, 76, 20);
-    Setup(bass, "Bass", kBass, 38, 108, 64, 16, 0);       // synth bass
-    drums.Name("Drums");
-    drums.ProgramChange(0, kDrums, 0);
-    drums.Controller(0, kDrums, 7, 112);
-    drums.Controller(0, kDrums, 91, 40);
+    Setup(lead, "Lead", 81, 92, 64, 56, 20);               // sawtooth
+    Setup(piano, "Electric piano", 4, 96, 44, 64, 30);
+    Setup(pad, "Pad", 89, 84, 64, 80, 60);                 // warm pad
+    Setup(strings, "Strings", 48, 92, 84, 76, 20);
+    Setup(synthBass, "Synth bass", 38, 104, 64, 16, 0);
+    Setup(vibes, "Vibraphone", 11, 100, 80, 72, 10);
+    Setup(brass, "Brass", 61, 84, 76, 56, 0);
+    Setup(guitar, "Muted guitar", 28, 84, 40, 40, 20);
+    Setup(marimba, "Marimba", 12, 112, 48, 64, 10);
+    Setup(flute, "Flute", 73, 110, 72, 72, 10);
+    Setup(slowStrings, "Slow strings", 49, 88, 64, 80, 30);
+    Setup(fingerBass, "Finger bass", 33, 116, 64, 24, 0);
+    Setup(fretless, "Fretless bass", 35, 108, 64, 32, 10);
+    Setup(pizzicato, "Pizzicato", 45, 110, 52, 48, 0);
+    Setup(horn, "Horn", 60, 110, 76, 64, 10);
+    drums.track.Name("Drums");
+    drums.track.ProgramChange(0, kDrums, 0);
+    drums.track.Controller(0, kDrums, 7, 112);
+    drums.track.Controller(0, kDrums, 91, 40);
 
-    for (int s = 0; s < kSections; ++s) {
-      const std::uint32_t start = Bar(s * kBarsPerSection);
-      Lead(s, start);
-      Harmony(s, start);
-      Arpeggio(s, start);
-      Bass(s, start);
-      Drums(s, start);
-    }
-    Ending();
+    Glow();
+    Drive();
+    Float();
+    Machine();
+    Flight();
 
-    std::vector<midi::Track> tracks{conductor, lead, bell, arp, pad, strings, bass, drums};
+    std::vector<midi::Track> tracks{conductor};
+    for (Voice* v : Voices()) tracks.push_back(v->track);
     for (midi::Track& t : tracks) t.EndAt(kPieceTicks);
     return midi::EncodeFile(1, kTicksPerQuarter, tracks);
   }

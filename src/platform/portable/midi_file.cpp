@@ -9,7 +9,7 @@ namespace {
 constexpr std::size_t kMaxEvents = 1u << 20;
 // Times saturate here instead of wrapping: a file that asks for centuries of
 // silence still yields an ordered song.
-constexpr long double kMaxMicroseconds = 4.0e18L;
+constexpr std::uint64_t kMaxMicroseconds = 4000000000000000000u;
 
 enum class Kind : std::uint8_t { Channel, Tempo, End };
 
@@ -132,19 +132,21 @@ std::optional<MidiSong> ParseMidi(const std::uint8_t* data, std::size_t size) {
   const std::uint32_t division = BigEndian(data + 12, 2);
   if (song.format > 1 || song.tracks == 0 || (song.format == 0 && song.tracks != 1)) return std::nullopt;
 
-  // Microseconds a tick lasts at a tempo of one microsecond a quarter note
-  // (quarter-note division), or at any tempo (SMPTE division).
-  long double perTempoUnit = 0;
-  long double smpteTick = 0;
+  // A tick lasts perTick / tickUnits microseconds: tempo / division with a
+  // quarter-note division, 10^6 / (frames a second x ticks a frame) with an
+  // SMPTE one (30000/1001 frames for the drop-frame rate). Times are kept
+  // in those units, exactly, and rounded down to whole microseconds.
+  std::uint64_t tickUnits = 0;
+  std::uint64_t smpteTick = 0;  // perTick of an SMPTE division; 0: set by the tempo
   if (division & 0x8000) {
     const int fps = 256 - static_cast<int>(division >> 8);
     const int ticksPerFrame = static_cast<int>(division & 0xFF);
     if ((fps != 24 && fps != 25 && fps != 29 && fps != 30) || ticksPerFrame == 0) return std::nullopt;
-    const long double frameRate = fps == 29 ? 30000.0L / 1001.0L : fps;
-    smpteTick = 1.0e6L / (frameRate * ticksPerFrame);
+    smpteTick = fps == 29 ? 1001000000u : 1000000u;
+    tickUnits = static_cast<std::uint64_t>(fps == 29 ? 30000 : fps) * static_cast<std::uint64_t>(ticksPerFrame);
   } else {
     if (division == 0) return std::nullopt;
-    perTempoUnit = 1.0L / division;
+    tickUnits = division;
   }
 
   std::vector<Timed> timed;
@@ -168,12 +170,16 @@ std::optional<MidiSong> ParseMidi(const std::uint8_t* data, std::size_t size) {
   song.events.reserve(timed.size());
   std::uint32_t tempo = 500000;
   std::uint64_t lastTick = 0;
-  long double now = 0;
+  // Ticks stay below 2^48 (2^20 events of 28-bit deltas) and a tick below
+  // 2^30 units, so every step and the saturated sum fit in 128 bits.
+  __extension__ typedef unsigned __int128 Wide;
+  const Wide maxNow = static_cast<Wide>(kMaxMicroseconds) * tickUnits;
+  Wide now = 0;  // in 1 / tickUnits microseconds
   for (const Timed& e : timed) {
-    const long double perTick = smpteTick > 0 ? smpteTick : perTempoUnit * tempo;
-    now = std::min(now + static_cast<long double>(e.tick - lastTick) * perTick, kMaxMicroseconds);
+    const std::uint64_t perTick = smpteTick > 0 ? smpteTick : tempo;
+    now = std::min(now + static_cast<Wide>(e.tick - lastTick) * perTick, maxNow);
     lastTick = e.tick;
-    const auto us = static_cast<std::uint64_t>(now);
+    const auto us = static_cast<std::uint64_t>(now / tickUnits);
     switch (e.kind) {
       case Kind::Channel:
         song.events.push_back({us, e.status, e.data1, e.data2});

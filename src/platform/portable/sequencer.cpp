@@ -75,6 +75,12 @@ std::optional<std::string> FindSoundFont(fluid_settings_t* settings) {
   return std::nullopt;
 }
 
+// The sample frame at `us` microseconds, rounded down, exactly.
+std::uint64_t FrameOfMicros(std::uint64_t us) {
+  constexpr std::uint64_t kRate = Sequencer::kSampleRate;
+  return us / 1000000 * kRate + us % 1000000 * kRate / 1000000;
+}
+
 }  // namespace
 
 void SetSoundFontForTests(const char* path) {
@@ -206,8 +212,7 @@ struct Sequencer::State {
   }
 
   std::uint64_t FrameOfMs(std::uint64_t ms) const {
-    const long double f = static_cast<long double>(ms) * kSampleRate / 1000.0L;
-    return f >= static_cast<long double>(lengthFrames) ? lengthFrames : static_cast<std::uint64_t>(f);
+    return std::min(lengthFrames, FrameOfMicros(std::min<std::uint64_t>(ms, UINT64_MAX / 1000) * 1000));
   }
 };
 
@@ -227,12 +232,9 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
 
   auto state = std::make_unique<State>();
   state->song = std::move(*song);
-  const auto toFrame = [](std::uint64_t us) {
-    return static_cast<std::uint64_t>(static_cast<long double>(us) * kSampleRate / 1.0e6L);
-  };
   state->eventFrames.reserve(state->song.events.size());
-  for (const MidiEvent& e : state->song.events) state->eventFrames.push_back(toFrame(e.microseconds));
-  state->lengthFrames = toFrame(state->song.lengthMicroseconds);
+  for (const MidiEvent& e : state->song.events) state->eventFrames.push_back(FrameOfMicros(e.microseconds));
+  state->lengthFrames = FrameOfMicros(state->song.lengthMicroseconds);
 
   state->settings = new_fluid_settings();
   if (state->settings == nullptr) {
