@@ -1,16 +1,14 @@
 #include "TBump.h"
 
 #include <cmath>
-#include <numbers>
 #include <type_traits>
 #include <vector>
 
 #include "../driver/_frameloop.h"
-#include "../runtime/_round.h"
+#include "../runtime/_extended.h"
 
 namespace {
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr std::int32_t LightRadiusX = 85;
 constexpr std::int32_t LightRadiusY = 45;
 constexpr std::int32_t LightMapSize = 256;
@@ -153,9 +151,9 @@ bool CBump::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
 }
 
 void CBump::DrawFrame(CDisplay& display) {
-  const long double radians = static_cast<long double>(LightAngle) * Pi / 180;
-  const std::int32_t lightX = RoundInt32(cosl(radians) * LightRadiusX) + display.Width / 2;
-  const std::int32_t lightY = RoundInt32(sinl(radians) * LightRadiusY) + display.Height / 2;
+  const EllipsePoint offset = PointOnEllipse(LightAngle, LightRadiusX, LightRadiusY);
+  const std::int32_t lightX = offset.x + display.Width / 2;
+  const std::int32_t lightY = offset.y + display.Height / 2;
   // The frame shows the light before the advance.
   LightAngle = (LightAngle + 2) % 360;
 
