@@ -269,7 +269,12 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
     return nullptr;
   }
   state->audioOpen = true;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // The browser build has no threads: the soundfont loads now.
+  raw->Load();
+#else
   state->loader = std::thread([raw] { raw->Load(); });
+#endif
   error = 0;
   return std::unique_ptr<Sequencer>(new Sequencer(std::move(state)));
 }

@@ -1,0 +1,46 @@
+// The whole run on the headless host, one line per present: its index and a
+// hash of the back buffer handed to the host. Built natively and for
+// WebAssembly (under Node) from this one source, so the two lists can be
+// compared line for line.
+//   frame_hashes DEPTH TICK0
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/_demo.h"
+#include "headless_host.h"
+#include "presentation/_ddraw.h"
+
+namespace {
+
+// FNV-1a, 64 bits, over the picture's pixels row by row (padding left out).
+std::uint64_t Hash(const host::Picture& p) {
+  std::uint64_t h = 14695981039346656037u;
+  const std::size_t rowBytes = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.bitsPerPixel / 8);
+  for (int y = 0; y < p.height; ++y) {
+    const auto* row = static_cast<const unsigned char*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
+    for (std::size_t i = 0; i < rowBytes; ++i) h = (h ^ row[i]) * 1099511628211u;
+  }
+  return h;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: frame_hashes DEPTH TICK0\n");
+    return 2;
+  }
+  headless::Config config;
+  config.screen.bitsPerPixel = std::atoi(argv[1]);
+  config.tick0 = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+  headless::Reset(config);
+  headless::ObservePresents([](const host::Picture& picture, int index) {
+    std::printf("%d %016llx\n", index, static_cast<unsigned long long>(Hash(picture)));
+  });
+  LoadDirectDraw();
+  const int code = RunDemo();
+  FreeDirectDraw();
+  std::printf("presents %d code %d\n", headless::PresentCount(), code);
+  return 0;
+}
