@@ -191,6 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FaultCase{"RegisterClassA", 1, "Error", "Couldn`t register windows class"},
                       FaultCase{"CreateWindowExA", 1, "Error", "Couldn`t create window"},
                       FaultCase{"LoadLibraryA", 1, "DirectDraw Error", "Couldn`t create directdraw"},
+                      FaultCase{"GetProcAddress", 1, "DirectDraw Error", "Couldn`t create directdraw"},
                       FaultCase{"DirectDrawCreate", 1, "DirectDraw Error", "Couldn`t create directdraw"},
                       FaultCase{"SetCooperativeLevel", 1, "DirectDraw Error", "Couldn`t set cooperative level"},
                       FaultCase{"CreateSurface.primary", 1, "DirectDraw Error", "Couldn`t create primary surface"},

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -469,6 +471,52 @@ TEST(PresentRefused, NothingReachesTheHostWithoutAWindowOrWithBadArguments) {
   }
 }
 
+// The destination in client coordinates must fit the host's int rectangle,
+// its far edges included: each limit is tried on both sides.
+TEST(PresentEdges, ClientRectanglesAtTheIntegerLimits) {
+  constexpr LONG Min = INT_MIN;
+  constexpr LONG Max = INT_MAX;
+  const struct {
+    const char* name;
+    POINT window;  // the client's corner on the screen
+    RECT dest;     // screen coordinates
+    bool shown;
+  } cases[] = {
+      {"left at INT_MIN", {100, 50}, {Min + 100, 0, Min + 110, 10}, true},
+      {"left one below INT_MIN", {100, 50}, {Min + 99, 0, Min + 109, 10}, false},
+      {"top at INT_MIN", {100, 50}, {0, Min + 50, 10, Min + 60}, true},
+      {"top one below INT_MIN", {100, 50}, {0, Min + 49, 10, Min + 59}, false},
+      {"width INT_MAX", {100, 50}, {-1, 0, Max - 1, 10}, true},
+      {"width INT_MAX + 1", {100, 50}, {-2, 0, Max - 1, 10}, false},
+      {"height INT_MAX", {100, 50}, {0, -1, 10, Max - 1}, true},
+      {"height INT_MAX + 1", {100, 50}, {0, -2, 10, Max - 1}, false},
+      // A window hanging off the top left moves client coordinates up.
+      {"right edge at INT_MAX", {-100, -50}, {0, 0, Max - 100, 10}, true},
+      {"right edge past INT_MAX", {-100, -50}, {0, 0, Max - 99, 10}, false},
+      {"bottom edge at INT_MAX", {-100, -50}, {0, 0, 10, Max - 50}, true},
+      {"bottom edge past INT_MAX", {-100, -50}, {0, 0, 10, Max - 49}, false},
+  };
+  for (const auto& c : cases) {
+    Screen screen(32, true);
+    ASSERT_TRUE(SetWindowPos(screen.hwnd, nullptr, c.window.x, c.window.y, ClientW, ClientH, SWP_SHOWWINDOW));
+    LPDIRECTDRAWSURFACE back = screen.Offscreen(320, 200);
+    LPDIRECTDRAWSURFACE primary = screen.ClippedPrimary();
+    RECT dest = c.dest;
+    EXPECT_EQ(primary->Blt(&dest, back, nullptr, DDBLT_WAIT, nullptr), c.shown ? DD_OK : DDERR_INVALIDRECT)
+        << c.name;
+    ASSERT_EQ(headless::PresentCount(), c.shown ? 1 : 0) << c.name;
+    if (c.shown) {
+      const host::Rect got = headless::Frames().back().dest;
+      EXPECT_EQ(got.x, std::int64_t{dest.left} - c.window.x) << c.name;
+      EXPECT_EQ(got.y, std::int64_t{dest.top} - c.window.y) << c.name;
+      EXPECT_EQ(got.width, std::int64_t{dest.right} - dest.left) << c.name;
+      EXPECT_EQ(got.height, std::int64_t{dest.bottom} - dest.top) << c.name;
+    }
+    primary->Release();
+    back->Release();
+  }
+}
+
 TEST(VerticalBlank, EachWaitIsOneHostWait) {
   Screen screen(32);
   EXPECT_EQ(screen.dd->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr), DD_OK);
@@ -685,6 +733,8 @@ TEST(Faults, EachNamedCallFailsExactlyWhenChosen) {
          if (m != nullptr) FreeLibrary(m);
          return m != nullptr;
        }},
+      {"GetProcAddress",
+       [](Screen& s) { return GetProcAddress(s.module, "DirectDrawCreate") != nullptr; }},
       {"DirectDrawCreate",
        [&](Screen& s) {
          LPDIRECTDRAW dd = reinterpret_cast<LPDIRECTDRAW>(&s);  // must be overwritten

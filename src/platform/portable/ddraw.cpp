@@ -341,7 +341,8 @@ class Surface final : public IDirectDrawSurface {
     const std::int64_t y = std::int64_t{dest.top} - origin.y;
     const std::int64_t w = std::int64_t{dest.right} - dest.left;
     const std::int64_t h = std::int64_t{dest.bottom} - dest.top;
-    if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX || w > INT_MAX || h > INT_MAX)
+    // Hosts compute the far edges x + w and y + h in int as well.
+    if (x < INT_MIN || y < INT_MIN || w > INT_MAX || h > INT_MAX || x + w > INT_MAX || y + h > INT_MAX)
       return DDERR_INVALIDRECT;
 
     const host::Picture picture{from.memory_.get() + static_cast<std::ptrdiff_t>(r.top) * from.pitch_ +
@@ -492,6 +493,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  // A library of that name that lacks the export, as a broken install has.
+  if (portable::ShouldFail("GetProcAddress")) return nullptr;
   if (module != DirectDrawModule() || S().libraryLoads == 0) return nullptr;
   if (name == nullptr || IS_INTRESOURCE(name) || std::strcmp(name, "DirectDrawCreate") != 0) return nullptr;
   return reinterpret_cast<FARPROC>(&DirectDrawCreate);

@@ -7,7 +7,7 @@
 namespace portable {
 
 // Call names: "RegisterClassA", "CreateWindowExA", "LoadLibraryA",
-// "DirectDrawCreate", "SetCooperativeLevel", "CreateSurface.primary",
+// "GetProcAddress", "DirectDrawCreate", "SetCooperativeLevel", "CreateSurface.primary",
 // "CreateSurface", "Lock.primary", "Unlock.primary", "Lock", "Unlock",
 // "LoadImageA", "GetDC", "ReleaseDC", "CreateClipper", "SetHWnd",
 // "SetClipper", and "Blt.lost" (the present reports the screen surface lost).
