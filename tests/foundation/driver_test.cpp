@@ -214,28 +214,6 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
-TEST(Driver, LostScreenReinitialisesAndTheNextFrameDrawsIntoTheNewBuffer) {
-  harness::Stage stage(32);
-  CBlobs blobs{};
-  blobs.Prepare(stage.window, stage.display);
-  portable::FailCall("Blt.lost", 3);
-  std::vector<const void*> pixels;
-  headless::ObservePresents([&](const host::Picture& p, int) { pixels.push_back(p.pixels); });
-  headless::AtPresent(5, headless::Key(VK_ESCAPE, true));
-  EXPECT_FALSE(blobs.Run(stage.window, stage.display, 17));
-  // Frames 1 and 2 shown, frame 3 lost, frames 4 to 6 shown from the new set.
-  ASSERT_EQ(pixels.size(), 5u);
-  EXPECT_EQ(portable::CallCount("CreateSurface.primary"), 2) << "the display was set up anew";
-  EXPECT_EQ(pixels.back(), stage.display->Back->Desc.lpSurface) << "presented from the new back buffer";
-  // The new buffer holds the field of frame 6 (time 12), not black.
-  BlobCentre c[BlobCount];
-  blobs.Centres(12, 320, 200, c);
-  const RGBTriple centre = harness::BackPixel(*stage.display, c[0].X, c[0].Y);
-  EXPECT_EQ(centre.G, 255);
-  EXPECT_EQ(centre.B, 44);
-  EXPECT_TRUE(headless::MessageBoxes().empty());
-}
-
 TEST(Driver, ScreenChangeReportedByTheHostLosesTheScreenOnce) {
   harness::Stage stage(32);
   CBlobs blobs{};

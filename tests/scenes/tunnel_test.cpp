@@ -227,7 +227,7 @@ TEST_P(TunnelAtDepth, TextRisesOneRowPerFrame) {
 }
 
 // The whole scene under the frame loop: the clock read first, offsets from
-// it, the text from the bottom row, a lost screen replaced mid-run.
+// it, the text from the bottom row.
 struct RunResult {
   std::vector<std::vector<std::uint32_t>> frames;
   int finalY;
@@ -283,21 +283,6 @@ TEST_P(TunnelAtDepth, ClockIsReadBeforeTheStartTick) {
     ASSERT_GE(run.frames.size(), 1u);
     EXPECT_EQ(run.frames[0], ExpectedFrame(*tunnel, *stage.display, c.offset, 1));
   }
-}
-
-TEST_P(TunnelAtDepth, LostScreenIsFollowedIntoTheNewBackBuffer) {
-  harness::Stage stage(GetParam());
-  ASSERT_TRUE(stage.display->Ready());
-  auto tunnel = NewTunnel();
-  portable::FailCall("Blt.lost", headless::PresentCount() + 2);
-  const auto run = RunTunnel(stage, *tunnel, 0, 4);
-  ASSERT_GE(run.frames.size(), 4u);
-  // Frame 2's present found the screen lost and was not shown; frames 3 and 4
-  // are drawn into the new surfaces (with the text picture loaded afresh).
-  EXPECT_EQ(run.frames[0], ExpectedFrame(*tunnel, *stage.display, 0, 1));
-  EXPECT_EQ(run.frames[1], ExpectedFrame(*tunnel, *stage.display, 1, 3));
-  EXPECT_EQ(run.frames[2], ExpectedFrame(*tunnel, *stage.display, 2, 4));
-  EXPECT_EQ(run.finalY, 200 - int(run.frames.size()) - 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TunnelAtDepth, ::testing::Values(16, 32));

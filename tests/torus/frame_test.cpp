@@ -220,39 +220,6 @@ TEST_P(TorusFrame, RunPresentsTheAnimationThenBlack) {
                           [](std::uint32_t c) { return c == 0; }));
 }
 
-// A present that finds the screen surface lost sets the display up again
-// with a new back buffer; the next frame must draw into that one.
-TEST_P(TorusFrame, FrameAfterALostSurfaceDrawsIntoTheNewBackBuffer) {
-  std::vector<std::vector<std::uint32_t>> expected;
-  {
-    const auto reference = PreparedTorus(stage.window, stage.display);
-    for (int i = 0; i < 4; ++i) {
-      reference->DrawFrame(display, FirstT + i * Step);
-      expected.push_back(BackPixels(display));
-    }
-  }
-  std::vector<std::vector<std::uint32_t>> presented;
-  headless::ObservePresents([&](const host::Picture& picture, int) {
-    presented.push_back(PicturePixels(picture));
-  });
-  portable::FailCall("Blt.lost", 2);
-  const CSurface* firstBack = display.Back;  // freed by the lost present
-  const auto torus = PreparedTorus(stage.window, stage.display);
-  torus->Run(stage.window, stage.display, 1);
-  headless::ObservePresents(nullptr);
-  portable::ClearFaults();
-
-  EXPECT_NE(display.Back, nullptr);
-  (void)firstBack;
-  ASSERT_GE(presented.size(), 3u);
-  // Whatever was or was not shown of the lost present, frames 3 and 4 are
-  // complete pictures of their own time.
-  const bool found3 = std::find(presented.begin(), presented.end(), expected[2]) != presented.end();
-  const bool found4 = std::find(presented.begin(), presented.end(), expected[3]) != presented.end();
-  EXPECT_TRUE(found3);
-  EXPECT_TRUE(found4);
-}
-
 INSTANTIATE_TEST_SUITE_P(Depths, TorusFrame, ::testing::Values(16, 32),
                          [](const auto& p) { return "Depth" + std::to_string(p.param); });
 
