@@ -13,10 +13,13 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 #include "ddraw_objects.h"
+#include "driver/_demo.h"
 #include "faults.h"
 #include "harness.h"
+#include "presentation/_ddraw.h"
 #include "scenes/TBar.h"
 #include "scenes/TBlobs.h"
 #include "scenes/TBump.h"
@@ -133,5 +136,109 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SceneCase>& p) {
       return std::string(p.param.name) + std::to_string(p.param.depth);
     });
+
+
+// ---- setting the display up again fails -------------------------------------------
+
+struct Step {
+  const char* call;
+  int nth;  // which call of that name within one set-up
+  const char* text;
+};
+
+const Step SetUpSteps[] = {
+    {"DirectDrawCreate", 1, "Couldn`t create directdraw"},
+    {"SetCooperativeLevel", 1, "Couldn`t set cooperative level"},
+    {"CreateSurface.primary", 1, "Couldn`t create primary surface"},
+    {"Lock.primary", 1, "Couldn`t lock primary surface"},
+    {"Unlock.primary", 1, "Couldn`t unlock primary surface"},
+    {"CreateSurface", 1, "Couldn`t create secondary surface"},
+    {"Lock", 1, "Couldn`t lock surface"},
+    {"Unlock", 1, "Couldn`t unlock surface"},
+    {"LoadImageA", 1, "Unable to open bitmap file"},
+    {"LoadImageA", 2, "Unable to open bitmap file"},
+    {"LoadImageA", 3, "Unable to open bitmap file"},
+    {"LoadImageA", 4, "Unable to open bitmap file"},
+    {"LoadImageA", 5, "Unable to open bitmap file"},
+    {"CreateSurface", 2, "Unable to create Bitmap"},
+    {"CreateSurface", 6, "Unable to create Bitmap"},
+    {"GetDC", 1, "Couldn`t get Bitmap DC"},
+    {"ReleaseDC", 5, "Couldn`t release Bitmap DC"},
+    {"Lock", 6, "Couldn`t lock surface"},
+    {"CreateClipper", 1, "Couldn`t create clipper for primary surface"},
+    {"SetHWnd", 1, "Couldn`t set HWnd for primary surface"},
+    {"SetClipper", 1, "Couldn`t set clipper primary surface"},
+};
+
+const SceneCase Scenes[] = {{"bump", RunScene<CBump>, 32},   {"bars", RunScene<CBar>, 32},
+                            {"blobs", RunScene<CBlobs>, 32}, {"torus", RunScene<CTorus>, 32},
+                            {"tunnel", RunScene<CTunnel>, 16}};
+
+class FailedReinit : public ::testing::TestWithParam<std::tuple<SceneCase, Step>> {};
+
+// The fourth present finds the screen lost and one step of the new set-up
+// fails: it is reported once, the scene ends at its next pump step without
+// drawing through what is missing, and nothing of either set is left.
+TEST_P(FailedReinit, IsReportedOnceAndEndsTheScene) {
+  const auto& [scene, step] = GetParam();
+  {
+    harness::Stage stage(scene.depth);
+    headless::ObservePresents([&](const host::Picture&, int index) {
+      if (index != 2) return;
+      portable::FailCall("Blt.lost", portable::CallCount("Blt.lost") + 1);
+      portable::FailCall(step.call, portable::CallCount(step.call) + step.nth);
+    });
+    headless::AtPresent(50, headless::Key(VK_ESCAPE, true));
+    scene.run(stage);
+    headless::ObservePresents(nullptr);
+    EXPECT_EQ(headless::PresentCount(), 3) << "no present after the failed set-up";
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_EQ(headless::MessageBoxes()[0].caption, "DirectDraw Error");
+    EXPECT_EQ(headless::MessageBoxes()[0].text, step.text);
+    EXPECT_EQ(portable::CallCount("CreateSurface.primary"), step.call == std::string("DirectDrawCreate") ? 1 : 2);
+  }
+  const portable::DirectDrawCensus left = portable::LiveDirectDrawObjects();
+  EXPECT_EQ(left.directDraws + left.surfaces + left.clippers, 0);
+  const portable::GdiCensus gdi = portable::LiveGdiObjects();
+  EXPECT_EQ(gdi.bitmaps + gdi.deviceContexts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, FailedReinit, ::testing::Combine(::testing::ValuesIn(Scenes), ::testing::ValuesIn(SetUpSteps)),
+    [](const ::testing::TestParamInfo<std::tuple<SceneCase, Step>>& p) {
+      std::string name = std::string(std::get<0>(p.param).name) + "_" + std::get<1>(p.param).call + "_" +
+                         std::to_string(std::get<1>(p.param).nth);
+      for (char& ch : name)
+        if (ch == '.') ch = '_';
+      return name;
+    });
+
+// ---- a picture that does not load at start-up -------------------------------------
+
+class MissingBitmap : public ::testing::TestWithParam<int> {};
+
+// Bitmap `i` (0 to 4) fails to load in the program's first set-up: the
+// report, the other four pictures still loaded, the first scene prepared
+// over the gap and ended by the quit request before it draws.
+TEST_P(MissingBitmap, IsReportedAndTheRunEndsCleanly) {
+  const int i = GetParam();
+  harness::ResetProgram({});
+  portable::FailCall("LoadImageA", i + 1);
+  LoadDirectDraw();
+  EXPECT_EQ(RunDemo(), 0);
+  FreeDirectDraw();
+  ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+  EXPECT_EQ(headless::MessageBoxes()[0].text, "Unable to open bitmap file");
+  EXPECT_EQ(portable::CallCount("LoadImageA"), 5) << "the other pictures are still loaded";
+  EXPECT_EQ(portable::CallCount("CreateSurface"), 1 + 4) << "the back buffer and the four pictures that loaded";
+  EXPECT_EQ(headless::PresentCount(), 0);
+  EXPECT_FALSE(headless::Window().open);
+  const portable::DirectDrawCensus left = portable::LiveDirectDrawObjects();
+  EXPECT_EQ(left.directDraws + left.surfaces + left.clippers, 0);
+  const portable::GdiCensus gdi = portable::LiveGdiObjects();
+  EXPECT_EQ(gdi.bitmaps + gdi.deviceContexts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, MissingBitmap, ::testing::Range(0, 5));
 
 }  // namespace
