@@ -152,6 +152,34 @@ TEST(MidiFile, RefusesMalformedFiles) {
   for (const Case& c : cases) EXPECT_FALSE(Parse(c.bytes)) << c.what;
 }
 
+// A meta or system exclusive event whose length reaches exactly to its
+// track's end is read; one byte more is refused, although the bytes of the
+// next track follow in the file.
+TEST(MidiFile, EventLengthsAtTheTracksEnd) {
+  const Bytes next = Track(Cat({{0x00, 0x90, 60, 1}, kEnd}));
+  const struct {
+    const char* what;
+    Bytes track;
+    bool read;
+  } cases[] = {
+      // The payloads are valid events themselves: a reader that stopped
+      // short of them would play a third note.
+      {"meta to the end", {0x00, 0x90, 62, 1, 0x00, 0xFF, 0x01, 0x04, 0x00, 0x90, 64, 1}, true},
+      {"meta one past the end", {0x00, 0x90, 62, 1, 0x00, 0xFF, 0x01, 0x05, 0x00, 0x90, 64, 1}, false},
+      {"empty meta at the end", {0x00, 0x90, 62, 1, 0x00, 0xFF, 0x01, 0x00}, true},
+      {"empty meta missing its length", {0x00, 0x90, 62, 1, 0x00, 0xFF, 0x01}, false},
+      {"sysex to the end", {0x00, 0x90, 62, 1, 0x00, 0xF0, 0x04, 0x00, 0x90, 64, 1}, true},
+      {"sysex one past the end", {0x00, 0x90, 62, 1, 0x00, 0xF0, 0x05, 0x00, 0x90, 64, 1}, false},
+  };
+  for (const auto& c : cases) {
+    const auto song = Parse(File(Header(1, 2, 96), {Track(c.track), next}));
+    EXPECT_EQ(song.has_value(), c.read) << c.what;
+    if (song) {
+      EXPECT_EQ(song->notes, 2u) << c.what;
+    }
+  }
+}
+
 // One system exclusive message of `length` bytes: a valid file of any size.
 Bytes FileOfSysex(std::uint32_t length) {
   Bytes track{0x00, 0xF0, static_cast<std::uint8_t>(0x80 | (length >> 21)), static_cast<std::uint8_t>(0x80 | ((length >> 14) & 0x7F)),
