@@ -1,0 +1,17 @@
+// SSE2 where the target has it (x86-64 everywhere, and the browser build
+// when it is compiled with its SSE2 support); nothing wider, so the same
+// code builds for every target. Each vector loop keeps a scalar loop beside
+// it that gives the same pixels: targets without SSE2 run that one, and the
+// tests run both.
+#pragma once
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define DEMO_HAVE_SSE2 1
+#else
+#define DEMO_HAVE_SSE2 0
+#endif
+
+// Which loops a frame body runs: the vector ones (the scalar ones where the
+// target has no SSE2) or the scalar ones, for the tests to compare.
+enum class Loops { Vector, Scalar };
