@@ -6,6 +6,7 @@
 
 #include "../driver/_frameloop.h"
 #include "../runtime/_extended.h"
+#include "_exactdiv.h"
 
 namespace {
 
@@ -69,68 +70,137 @@ constexpr ScaleTables MakeScaleTables() {
 
 constexpr ScaleTables Scale = MakeScaleTables();
 
+// Per pixel, the light-map texel u, v of the light at (lightX, lightY), each
+// coordinate off the map (below 0 or above 255) replaced by 0, as the index
+// v x 256 + u of the strength table.
+inline std::uint32_t LightIndex(std::int32_t slopeU, std::int32_t slopeV, std::int32_t lightX,
+                                std::int32_t lightY) {
+  std::int32_t u = slopeU + lightX;
+  std::int32_t v = slopeV + lightY;
+  if (static_cast<std::uint32_t>(u) > 255) u = 0;
+  if (static_cast<std::uint32_t>(v) > 255) v = 0;
+  return static_cast<std::uint32_t>(v) << 8 | static_cast<std::uint32_t>(u);
+}
+
+// One colour-picture pixel scaled by strength E, as ColorToRGB, c x E div
+// 100 per component and RGBToColor give it.
+template <int Depth>
+inline PixelOf<Depth> ScalePixel(std::uint32_t c, std::uint8_t e) {
+  if constexpr (Depth == 16) {
+    const FieldScale& scale = Scale.Fields[e];
+    return static_cast<PixelOf<Depth>>(scale.Red5[(c >> 11) & 31] | scale.Green6[(c >> 5) & 63] |
+                                       scale.Blue5[c & 31]);
+  } else {
+    const std::uint8_t* scale = Scale.Byte[e];
+    return (std::uint32_t(scale[(c >> 16) & 255]) << 16) |
+           (std::uint32_t(scale[(c >> 8) & 255]) << 8) | scale[c & 255];
+  }
+}
+
+#if DEMO_HAVE_SSE2
+// x div d for eight 16-bit lanes, x within d's exact range.
+inline __m128i Divide(__m128i x, const ExactDivision& d) {
+  return _mm_srl_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<std::int16_t>(d.multiplier))),
+                       _mm_cvtsi32_si128(static_cast<int>(d.shift - 16)));
+}
+
+// Strengths of eight pixels from their slope offsets, in 16-bit lanes: the
+// coordinates with their range rule in vector lanes, the table read one by one.
+inline __m128i Strengths8(const std::int16_t* slopeU, const std::int16_t* slopeV, __m128i lightX,
+                          __m128i lightY, const std::uint8_t* strength) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16(255);
+  __m128i u = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopeU)), lightX);
+  __m128i v = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(slopeV)), lightY);
+  u = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(u, high), _mm_cmpgt_epi16(zero, u)), u);
+  v = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmpgt_epi16(zero, v)), v);
+  const __m128i index = _mm_or_si128(_mm_slli_epi16(v, 8), u);
+  __m128i e = _mm_setzero_si128();
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 0)], 0);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 1)], 1);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 2)], 2);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 3)], 3);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 4)], 4);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 5)], 5);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 6)], 6);
+  e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 7)], 7);
+  return e;
+}
+
+// Two 32-bit pixels unpacked to 16-bit lanes, each component times its
+// pixel's strength, div 100.
+inline __m128i ScaleTwo(__m128i pixels16, __m128i strengths16) {
+  return Divide(_mm_mullo_epi16(pixels16, strengths16), DivideBy100);
+}
+
+// Pixels x..x + 7 of one row, scaled by their strengths e (16-bit lanes).
+template <int Depth>
+inline void ScaleEight(const PixelOf<Depth>* colourRow, PixelOf<Depth>* out, __m128i e) {
+  if constexpr (Depth == 32) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);  // RGBToColor leaves the top byte 0
+    const __m128i e01 = _mm_unpacklo_epi16(e, e);  // e0 e0 e1 e1 e2 e2 e3 e3
+    const __m128i e45 = _mm_unpackhi_epi16(e, e);
+    const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourRow));
+    const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourRow + 4));
+    const __m128i p0 = ScaleTwo(_mm_unpacklo_epi8(c0, zero), _mm_unpacklo_epi32(e01, e01));
+    const __m128i p1 = ScaleTwo(_mm_unpackhi_epi8(c0, zero), _mm_unpackhi_epi32(e01, e01));
+    const __m128i p2 = ScaleTwo(_mm_unpacklo_epi8(c1, zero), _mm_unpacklo_epi32(e45, e45));
+    const __m128i p3 = ScaleTwo(_mm_unpackhi_epi8(c1, zero), _mm_unpackhi_epi32(e45, e45));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(_mm_packus_epi16(p0, p1), rgb));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4),
+                     _mm_and_si128(_mm_packus_epi16(p2, p3), rgb));
+  } else {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colourRow));
+    const __m128i bits5 = _mm_set1_epi16(31);
+    const __m128i bits6 = _mm_set1_epi16(63);
+    const __m128i full = _mm_set1_epi16(255);
+    // Widened as ColorToRGB widens: field x 255 div 31 (or 63).
+    const __m128i r = Divide(_mm_mullo_epi16(_mm_srli_epi16(c, 11), full), DivideBy31);
+    const __m128i g =
+        Divide(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi16(c, 5), bits6), full), DivideBy63);
+    const __m128i b = Divide(_mm_mullo_epi16(_mm_and_si128(c, bits5), full), DivideBy31);
+    const __m128i rs = Divide(_mm_mullo_epi16(r, e), DivideBy100);
+    const __m128i gs = Divide(_mm_mullo_epi16(g, e), DivideBy100);
+    const __m128i bs = Divide(_mm_mullo_epi16(b, e), DivideBy100);
+    const __m128i packed = _mm_or_si128(
+        _mm_slli_epi16(_mm_srli_epi16(rs, 3), 11),
+        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(gs, 2), 5), _mm_srli_epi16(bs, 3)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+  }
+}
+#endif
+
 // The interior of one frame, row by row (every pixel depends only on the
 // pictures and the light, so the order of visits does not show). Each pixel
 // gives exactly what GetPixel, ColorToRGB, the scaling by the light,
 // RGBToColor and PutPixel give.
 template <int Depth>
-void DrawInterior(const CSurface& heights, const CSurface& light, const CSurface& colours,
-                  CSurface& back, std::int32_t width, std::int32_t height, std::int32_t lightX,
-                  std::int32_t lightY) {
+void DrawInterior(const CBump& bump, const CSurface& colours, CSurface& back, std::int32_t width,
+                  std::int32_t height, std::int32_t lightX, std::int32_t lightY, Loops loops) {
   using Pixel = PixelOf<Depth>;
-  Pixel* const* heightRows = RowsOf<Depth>(heights);
-  Pixel* const* lightRows = RowsOf<Depth>(light);
   Pixel* const* colourRows = RowsOf<Depth>(colours);
   Pixel* const* backRows = RowsOf<Depth>(back);
-
-  // Heights of three consecutive rows, each row unpacked once.
-  std::vector<std::int32_t> heightBuffer(3 * static_cast<std::size_t>(width));
-  std::vector<std::uint8_t> strengthBuffer(static_cast<std::size_t>(width));
-  std::uint8_t* strength = strengthBuffer.data();
-  auto unpackRow = [&](std::int32_t y, std::int32_t* out) {
-    const Pixel* row = heightRows[y];
-    for (std::int32_t x = 0; x < width; ++x)
-      out[x] = static_cast<std::int32_t>(RedOf<Depth>(row[x]));
-  };
-  std::int32_t* above = heightBuffer.data();
-  std::int32_t* middle = above + width;
-  std::int32_t* below = middle + width;
-  unpackRow(0, above);
-  unpackRow(1, middle);
+  const std::uint8_t* strength = bump.Strength.data();
 
   for (std::int32_t y = 1; y <= height - 2; ++y) {
-    unpackRow(y + 1, below);
     const Pixel* colourRow = colourRows[y];
     Pixel* out = backRows[y];
-    const std::int32_t vFlat = 127 - (y - lightY);
-    const std::int32_t uFlat = 127 + lightX;
-    // The light's strength at every pixel of the row first, then the colours:
-    // two short loops keep their state in registers.
-    for (std::int32_t x = 1; x <= width - 2; ++x) {
-      std::int32_t u = middle[x + 1] - middle[x - 1] - x + uFlat;
-      std::int32_t v = below[x] - above[x] + vFlat;
-      // Off the light map reads its first column or row, not nothing.
-      if (static_cast<std::uint32_t>(u) > 255) u = 0;
-      if (static_cast<std::uint32_t>(v) > 255) v = 0;
-      // L = 0 gives E = 0, the black pixel.
-      strength[x] = static_cast<std::uint8_t>((RedOf<Depth>(lightRows[v][u]) * 100u) >> 8);
+    const std::int16_t* slopeU = bump.SlopeU.data() + std::size_t(y) * width;
+    const std::int16_t* slopeV = bump.SlopeV.data() + std::size_t(y) * width;
+    std::int32_t x = 1;
+#if DEMO_HAVE_SSE2
+    if (loops == Loops::Vector) {
+      const __m128i lx = _mm_set1_epi16(static_cast<std::int16_t>(lightX));
+      const __m128i ly = _mm_set1_epi16(static_cast<std::int16_t>(lightY));
+      for (; x + 8 <= width - 1; x += 8)
+        ScaleEight<Depth>(colourRow + x, out + x,
+                          Strengths8(slopeU + x, slopeV + x, lx, ly, strength));
     }
-    for (std::int32_t x = 1; x <= width - 2; ++x) {
-      const std::uint32_t c = colourRow[x];
-      if constexpr (Depth == 16) {
-        const FieldScale& scale = Scale.Fields[strength[x]];
-        out[x] = static_cast<Pixel>(scale.Red5[(c >> 11) & 31] | scale.Green6[(c >> 5) & 63] |
-                                    scale.Blue5[c & 31]);
-      } else {
-        const std::uint8_t* scale = Scale.Byte[strength[x]];
-        out[x] = (std::uint32_t(scale[(c >> 16) & 255]) << 16) |
-                 (std::uint32_t(scale[(c >> 8) & 255]) << 8) | scale[c & 255];
-      }
-    }
-    std::int32_t* spare = above;
-    above = middle;
-    middle = below;
-    below = spare;
+#endif
+    for (; x <= width - 2; ++x)
+      out[x] = ScalePixel<Depth>(colourRow[x],
+                                 strength[LightIndex(slopeU[x], slopeV[x], lightX, lightY)]);
   }
 }
 
@@ -145,12 +215,41 @@ bool Covers(const CSurface* surface, const CSurface& back, std::int32_t width,
 
 void CBump::Prepare(CWindow* /*window*/, CDisplay* /*display*/) { LightAngle = 90; }
 
+void CBump::BuildTables(const CSurface& heights, const CSurface& light, const BumpSource& source) {
+  TableSource = source;
+  const std::int32_t width = source.width;
+  const std::int32_t height = source.height;
+  auto build = [&](auto depth) {
+    constexpr int Depth = decltype(depth)::value;
+    Strength.assign(std::size_t(LightMapSize) * LightMapSize, 0);
+    for (std::int32_t v = 0; v < LightMapSize; ++v)
+      for (std::int32_t u = 0; u < LightMapSize; ++u)
+        Strength[std::size_t(v) * LightMapSize + u] =
+            static_cast<std::uint8_t>((RedOf<Depth>(RowsOf<Depth>(light)[v][u]) * 100u) >> 8);
+    auto h = [&](std::int32_t x, std::int32_t y) {
+      return static_cast<std::int32_t>(RedOf<Depth>(RowsOf<Depth>(heights)[y][x]));
+    };
+    SlopeU.assign(std::size_t(width) * height, 0);
+    SlopeV.assign(std::size_t(width) * height, 0);
+    for (std::int32_t y = 1; y <= height - 2; ++y)
+      for (std::int32_t x = 1; x <= width - 2; ++x) {
+        const std::size_t i = std::size_t(y) * width + x;
+        SlopeU[i] = static_cast<std::int16_t>(h(x + 1, y) - h(x - 1, y) - x + 127);
+        SlopeV[i] = static_cast<std::int16_t>(h(x, y + 1) - h(x, y - 1) - y + 127);
+      }
+  };
+  if (source.depth == 16)
+    build(std::integral_constant<int, 16>{});
+  else
+    build(std::integral_constant<int, 32>{});
+}
+
 bool CBump::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   return RunFrameLoop(*window, *display, seconds, FrameStyle{false, false},
                       [this](CDisplay& d) { DrawFrame(d); });
 }
 
-void CBump::DrawFrame(CDisplay& display) {
+void CBump::DrawFrame(CDisplay& display, Loops loops) {
   const EllipsePoint offset = PointOnEllipse(LightAngle, LightRadiusX, LightRadiusY);
   const std::int32_t lightX = offset.x + display.Width / 2;
   const std::int32_t lightY = offset.y + display.Height / 2;
@@ -171,8 +270,19 @@ void CBump::DrawFrame(CDisplay& display) {
       !Covers(light, *back, LightMapSize, LightMapSize))
     return;
   // Every surface of a display shares the back buffer's depth; others draw nothing.
-  if (back->BitsPerPixel == 16)
-    DrawInterior<16>(*heights, *light, *colours, *back, width, height, lightX, lightY);
-  else if (back->BitsPerPixel == 32)
-    DrawInterior<32>(*heights, *light, *colours, *back, width, height, lightX, lightY);
+  const std::int32_t depth = back->BitsPerPixel;
+  if (depth != 16 && depth != 32) return;
+  // The slope offsets are 16-bit lanes in the vector loop.
+  if (width > 16384 || height > 16384) return;
+  const BumpSource source{heights, depth == 16 ? static_cast<const void*>(heights->Rows16[0])
+                                                : heights->Rows32[0],
+                          light,   depth == 16 ? static_cast<const void*>(light->Rows16[0])
+                                                : light->Rows32[0],
+                          depth,   width,
+                          height};
+  if (!(source == TableSource) || Strength.empty()) BuildTables(*heights, *light, source);
+  if (depth == 16)
+    DrawInterior<16>(*this, *colours, *back, width, height, lightX, lightY, loops);
+  else
+    DrawInterior<32>(*this, *colours, *back, width, height, lightX, lightY, loops);
 }

@@ -3,16 +3,48 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "../presentation/_display.h"
 #include "../presentation/_window.h"
+#include "../runtime/_simd.h"
+
+// What the bump tables were made from: the pictures are read-only once
+// loaded, so the same surfaces (same objects, same pixel memory, same depth)
+// give the same tables, and a lost screen, which loads them anew, makes
+// different ones.
+struct BumpSource {
+  const void* heights;
+  const void* heightPixels;
+  const void* light;
+  const void* lightPixels;
+  std::int32_t depth;
+  std::int32_t width;
+  std::int32_t height;
+
+  bool operator==(const BumpSource&) const = default;
+};
 
 class CBump {
  public:
   std::int32_t LightAngle;
 
+  // Tables of the pictures, unchanged from frame to frame: the light's
+  // strength (L x 100) >> 8 at light-map texel v x 256 + u, and for every
+  // pixel x, y its light-map coordinates with the light at (0, 0): u = dx -
+  // x + 127 and v = dy - y + 127. Made at the first frame and again when the
+  // pictures change.
+  BumpSource TableSource;
+  std::vector<std::uint8_t> Strength;
+  std::vector<std::int16_t> SlopeU;
+  std::vector<std::int16_t> SlopeV;
+
   void Prepare(CWindow* window, CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, std::int32_t seconds);
-  // One frame body: draws with the current angle, then advances it.
-  void DrawFrame(CDisplay& display);
+  // One frame body: draws with the current angle, then advances it; `loops`
+  // chooses the scalar loops for the tests.
+  void DrawFrame(CDisplay& display, Loops loops = Loops::Vector);
+
+ private:
+  void BuildTables(const CSurface& heights, const CSurface& light, const BumpSource& source);
 };
