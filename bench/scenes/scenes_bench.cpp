@@ -1,8 +1,11 @@
 // One frame body of the bump, bars and tunnel scenes at depths 16 and 32 on
-// the display of the headless host, and the tunnel's preparation.
+// the display of the headless host, the tunnel's preparation, and the floor
+// every frame is measured against.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "harness.h"
 #include "runtime/_random.h"
@@ -11,6 +14,19 @@
 #include "scenes/TTunnel.h"
 
 namespace {
+
+// The floor: one plain fill of a 320 x 200 frame of 4-byte pixels, held in
+// the cache, as no scene can be faster than writing its pixels once.
+void FrameFill(benchmark::State& state) {
+  std::vector<std::uint8_t> frame(320 * 200 * 4);
+  int value = 0;
+  for (auto _ : state) {
+    std::memset(frame.data(), value++ & 255, frame.size());
+    benchmark::DoNotOptimize(frame.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(FrameFill)->Unit(benchmark::kMicrosecond);
 
 void BumpFrame(benchmark::State& state) {
   harness::Stage stage(static_cast<int>(state.range(0)));
