@@ -18,17 +18,55 @@ constexpr std::int32_t TextBitmap = 1;
 constexpr long double OffsetPerSecond = 51.2L;
 constexpr long double ClockStep = 0.01L;
 
+// Row by row (every pixel depends only on its own table entries, so the
+// order of visits does not show): s = (distance + offset) mod 256 and t =
+// |angle + offset| mod 256, the absolute value first.
 template <typename Pixel>
 void DrawTunnel(const CTunnel& tunnel, Pixel* const* rows, std::int32_t width, std::int32_t height,
-                std::int32_t offset, const std::uint32_t (&palette)[256]) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    const std::int32_t* distance = tunnel.Distance[x];
-    const std::int32_t* angle = tunnel.Angle[x];
-    for (std::int32_t y = 0; y < height; ++y) {
-      const std::uint32_t s = std::uint32_t(distance[y] + offset) % 256;
+                std::int32_t offset, const std::uint32_t (&palette)[256], Loops loops) {
+  const std::uint8_t* texture = &tunnel.Texture[0][0];
+#if DEMO_HAVE_SSE2
+  // For offset >= 128 every sum angle + offset is at least 0, so the
+  // absolute value changes nothing and only offset mod 256 matters: the
+  // offset is brought to 128..383 there, which keeps every sum in 16 bits.
+  // Below 128 it is used as it is.
+  const bool vector = loops == Loops::Vector && offset >= 0;
+  const std::int32_t offset16 = offset < 128 ? offset : 128 + ((offset - 128) & 255);
+  const __m128i o = _mm_set1_epi16(static_cast<std::int16_t>(offset16));
+  const __m128i low8 = _mm_set1_epi16(255);
+  const __m128i zero = _mm_setzero_si128();
+#endif
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::int16_t* distance = tunnel.RowDistance[y];
+    const std::int16_t* angle = tunnel.RowAngle[y];
+    Pixel* out = rows[y];
+    std::int32_t x = 0;
+#if DEMO_HAVE_SSE2
+    if (vector) {
+      for (; x + 8 <= width; x += 8) {
+        const __m128i s = _mm_and_si128(
+            _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(distance + x)), o), low8);
+        const __m128i a = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(angle + x)), o);
+        const __m128i t = _mm_and_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), low8);
+        const __m128i texel = _mm_or_si128(_mm_slli_epi16(s, 8), t);
+        out[x + 0] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 0)]]);
+        out[x + 1] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 1)]]);
+        out[x + 2] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 2)]]);
+        out[x + 3] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 3)]]);
+        out[x + 4] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 4)]]);
+        out[x + 5] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 5)]]);
+        out[x + 6] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 6)]]);
+        out[x + 7] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 7)]]);
+      }
+    }
+#else
+    (void)loops;
+#endif
+    for (; x < width; ++x) {
+      const std::uint32_t s = std::uint32_t(distance[x] + offset) % 256;
       // A negative angle reads the texel of its mirror image.
-      const std::uint32_t t = std::uint32_t(std::abs(angle[y] + offset)) % 256;
-      rows[y][x] = static_cast<Pixel>(palette[tunnel.Texture[s][t]]);
+      const std::uint32_t t = std::uint32_t(std::abs(angle[x] + offset)) % 256;
+      out[x] = static_cast<Pixel>(palette[tunnel.Texture[s][t]]);
     }
   }
 }
@@ -117,6 +155,8 @@ void CTunnel::BuildTables(const CDisplay& display) {
           r == 0 ? 0
                  : static_cast<std::int32_t>(RoundInt64(8192 / static_cast<long double>(r)) % 256);
       Angle[x][y] = RoundInt32(PolarAngle(dy, dx) * 128 / Pi);
+      RowDistance[y][x] = static_cast<std::int16_t>(Distance[x][y]);
+      RowAngle[y][x] = static_cast<std::int16_t>(Angle[x][y]);
     }
   }
 }
@@ -132,7 +172,7 @@ std::uint32_t CTunnel::RampColor(const CDisplay& display, std::uint8_t value) co
   return back->RGBToColor(255, 255, static_cast<BYTE>(192 + v / 4));
 }
 
-void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset) {
+void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset, Loops loops) {
   // Surfaces are fetched afresh: a lost screen replaces all of them.
   CSurface* back = display.Back;
   if (back == nullptr) return;
@@ -144,9 +184,9 @@ void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset) {
   const std::int32_t width = std::min({display.Width, TunnelWidth, back->Width});
   const std::int32_t height = std::min({display.Height, TunnelHeight, back->Height});
   if (back->BitsPerPixel == 16)
-    DrawTunnel(*this, back->Rows16, width, height, offset, palette);
+    DrawTunnel(*this, back->Rows16, width, height, offset, palette, loops);
   else if (back->BitsPerPixel == 32)
-    DrawTunnel(*this, back->Rows32, width, height, offset, palette);
+    DrawTunnel(*this, back->Rows32, width, height, offset, palette, loops);
 
   if (Sprite != nullptr) {
     // White is transparent: only the lettering shows over the tunnel.

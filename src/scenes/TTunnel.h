@@ -7,6 +7,7 @@
 #include "../presentation/_display.h"
 #include "../presentation/_sprite.h"
 #include "../presentation/_window.h"
+#include "../runtime/_simd.h"
 
 // Angle of the point (x, y) in radians, -pi to pi: the two-argument
 // arctangent, y first.
@@ -31,6 +32,9 @@ class CTunnel {
   std::uint8_t Texture[256][256];
   std::int32_t Distance[TunnelWidth][TunnelHeight];
   std::int32_t Angle[TunnelWidth][TunnelHeight];
+  // The same two tables row by row, as the frame visits the pixels.
+  std::int16_t RowDistance[TunnelHeight][TunnelWidth];
+  std::int16_t RowAngle[TunnelHeight][TunnelWidth];
 
   void Prepare(CWindow* window, CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, std::int32_t seconds);
@@ -40,6 +44,7 @@ class CTunnel {
   void BuildTables(const CDisplay& display);
   std::uint32_t RampColor(const CDisplay& display, std::uint8_t value) const;
   // One frame body with the given texture offset: the tunnel, then the text
-  // picture, which then moves up one row.
-  void DrawFrame(CDisplay& display, std::int32_t offset);
+  // picture, which then moves up one row. `loops` chooses the scalar loops
+  // for the tests.
+  void DrawFrame(CDisplay& display, std::int32_t offset, Loops loops = Loops::Vector);
 };
