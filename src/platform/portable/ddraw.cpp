@@ -314,8 +314,11 @@ class Surface final : public IDirectDrawSurface {
         std::memcpy(to, from, static_cast<std::size_t>(w) * sizeof(Pixel));
         continue;
       }
-      for (int x = 0; x < w; ++x)
-        if (from[x] < low || from[x] > high) to[x] = from[x];
+      // A select, not a branch, so that the compiler can vectorise the row.
+      for (int x = 0; x < w; ++x) {
+        const Pixel p = from[x];
+        to[x] = (p < low || p > high) ? p : to[x];
+      }
     }
   }
 
