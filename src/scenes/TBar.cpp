@@ -66,7 +66,48 @@ void StencilSpan(Pixel* const* backRows, Pixel* const* stencilRows, std::int32_t
   }
 }
 
+// The same rows through the tables: each run of stencil rows that let the
+// face show is written as the run of screen rows it maps to, clipped to the
+// back buffer.
+template <typename Pixel>
+void RunSpan(Pixel* const* backRows, const std::uint8_t* runs, const std::uint8_t* runsEnd,
+             const std::uint8_t* runRows, std::int32_t x, std::int32_t top, std::int32_t bottom,
+             std::int32_t backHeight, Pixel colour) {
+  const std::int32_t first = std::max(0, -top);
+  const std::int32_t end = std::min(bottom - top, backHeight - top);
+  for (; runs != runsEnd; runs += 2) {
+    const std::int32_t from = std::max<std::int32_t>(runRows[runs[0]], first);
+    const std::int32_t to = std::min<std::int32_t>(runRows[runs[1]], end);
+    for (std::int32_t k = from; k < to; ++k) backRows[top + k][x] = colour;
+  }
+}
+
 }  // namespace
+
+void CBar::BuildTables(const CSurface& stencil, const StencilSource& source) {
+  TableSource = source;
+  const std::int32_t n = source.height;
+  Runs.clear();
+  ColumnRuns.assign(std::size_t(source.width) + 1, 0);
+  for (std::int32_t x = 0; x < source.width; ++x) {
+    ColumnRuns[x] = static_cast<std::int32_t>(Runs.size());
+    for (std::int32_t i = 0; i < n;) {
+      if (stencil.GetPixel(x, i) != 0) {
+        ++i;
+        continue;
+      }
+      const std::int32_t i0 = i;
+      while (i < n && stencil.GetPixel(x, i) == 0) ++i;
+      Runs.push_back(static_cast<std::uint8_t>(i0));
+      Runs.push_back(static_cast<std::uint8_t>(i));
+    }
+  }
+  ColumnRuns[source.width] = static_cast<std::int32_t>(Runs.size());
+  RunRows.assign(std::size_t(SpanTableSize) * (n + 1), 0);
+  for (std::int32_t span = 1; span < SpanTableSize; ++span)
+    for (std::int32_t i = 0; i <= n; ++i)
+      RunRows[std::size_t(span) * (n + 1) + i] = static_cast<std::uint8_t>(i * span / n);
+}
 
 void CBar::Prepare(CWindow* /*window*/, CDisplay* /*display*/) {}
 
@@ -115,10 +156,31 @@ void CBar::DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, st
   if (back == nullptr || stencil == nullptr || stencil->BitsPerPixel != back->BitsPerPixel) return;
   // Columns outside either surface have nothing to read or write.
   if (column < 0 || column >= back->Width || column >= stencil->Width) return;
-  if (back->BitsPerPixel == 16)
-    StencilSpan(back->Rows16, stencil->Rows16, column, top, bottom, stencil->Height, back->Height,
+  const std::int32_t depth = back->BitsPerPixel;
+  if (depth != 16 && depth != 32) return;
+  const std::int32_t n = stencil->Height;
+  const std::int64_t span = std::int64_t(bottom) - top;
+  // Stencils of more rows than a byte counts, and spans longer than the
+  // table, take the stepped walk.
+  if (n > 0 && n < SpanTableSize && span < SpanTableSize) {
+    const StencilSource source{stencil,
+                               depth == 16 ? static_cast<const void*>(stencil->Rows16[0])
+                                           : stencil->Rows32[0],
+                               depth, stencil->Width, n};
+    if (!(source == TableSource) || ColumnRuns.empty()) BuildTables(*stencil, source);
+    const std::uint8_t* runs = Runs.data() + ColumnRuns[column];
+    const std::uint8_t* runsEnd = Runs.data() + ColumnRuns[column + 1];
+    const std::uint8_t* runRows = RunRows.data() + std::size_t(span) * (n + 1);
+    if (depth == 16)
+      RunSpan(back->Rows16, runs, runsEnd, runRows, column, top, bottom, back->Height,
+              static_cast<std::uint16_t>(colour));
+    else
+      RunSpan(back->Rows32, runs, runsEnd, runRows, column, top, bottom, back->Height, colour);
+    return;
+  }
+  if (depth == 16)
+    StencilSpan(back->Rows16, stencil->Rows16, column, top, bottom, n, back->Height,
                 static_cast<std::uint16_t>(colour));
-  else if (back->BitsPerPixel == 32)
-    StencilSpan(back->Rows32, stencil->Rows32, column, top, bottom, stencil->Height, back->Height,
-                colour);
+  else
+    StencilSpan(back->Rows32, stencil->Rows32, column, top, bottom, n, back->Height, colour);
 }
