@@ -109,7 +109,10 @@ void CBar::BuildTables(const CSurface& stencil, const StencilSource& source) {
       RunRows[std::size_t(span) * (n + 1) + i] = static_cast<std::uint8_t>(i * span / n);
 }
 
-void CBar::Prepare(CWindow* /*window*/, CDisplay* /*display*/) {}
+void CBar::Prepare(CWindow* /*window*/, CDisplay* /*display*/) {
+  // The tables are made from the stencil at the first frame.
+  ColumnRuns.clear();
+}
 
 bool CBar::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   double frameCounter = 0;

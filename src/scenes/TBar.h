@@ -28,7 +28,9 @@ class CBar {
   // for each span of up to SpanTableSize - 1 rows, the screen row
   // floor(i x span / n) where stencil row i begins. Screen row k of a span
   // takes stencil row ceil((k + 1) n / span) - 1, which is at least i exactly
-  // when k >= floor(i x span / n): a run of stencil rows is a run of screen rows.
+  // when k >= floor(i x span / n): a run of stencil rows is a run of screen
+  // rows. Made at the first span after Prepare and again whenever the
+  // stencil changes.
   static constexpr std::int32_t SpanTableSize = 256;
   StencilSource TableSource;
   std::vector<std::uint8_t> Runs;         // i0, i1 pairs, column by column

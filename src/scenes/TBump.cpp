@@ -213,7 +213,11 @@ bool Covers(const CSurface* surface, const CSurface& back, std::int32_t width,
 
 }  // namespace
 
-void CBump::Prepare(CWindow* /*window*/, CDisplay* /*display*/) { LightAngle = 90; }
+void CBump::Prepare(CWindow* /*window*/, CDisplay* /*display*/) {
+  LightAngle = 90;
+  // The tables are made from the pictures at the first frame.
+  Strength.clear();
+}
 
 void CBump::BuildTables(const CSurface& heights, const CSurface& light, const BumpSource& source) {
   TableSource = source;

@@ -32,8 +32,8 @@ class CBump {
   // Tables of the pictures, unchanged from frame to frame: the light's
   // strength (L x 100) >> 8 at light-map texel v x 256 + u, and for every
   // pixel x, y its light-map coordinates with the light at (0, 0): u = dx -
-  // x + 127 and v = dy - y + 127. Made at the first frame and again when the
-  // pictures change.
+  // x + 127 and v = dy - y + 127. Made at the first frame after Prepare and
+  // again whenever the pictures change.
   BumpSource TableSource;
   std::vector<std::uint8_t> Strength;
   std::vector<std::int16_t> SlopeU;
