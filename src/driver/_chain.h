@@ -9,11 +9,11 @@
 #include <tuple>
 #include <type_traits>
 
-#include "../scenes/TBar.h"
-#include "../scenes/TBlobs.h"
-#include "../scenes/TBump.h"
-#include "../scenes/TTunnel.h"
-#include "../torus/TTorus.h"
+#include "scenes/TBar.h"
+#include "scenes/TBlobs.h"
+#include "scenes/TBump.h"
+#include "scenes/TTunnel.h"
+#include "torus/TTorus.h"
 
 class CSceneChain {
  public:

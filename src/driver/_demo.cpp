@@ -1,10 +1,10 @@
 #include "_demo.h"
 
-#include "../music/_midi.h"
-#include "../presentation/_display.h"
-#include "../presentation/_window.h"
-#include "../runtime/_round.h"
 #include "_chain.h"
+#include "music/_midi.h"
+#include "presentation/_display.h"
+#include "presentation/_window.h"
+#include "runtime/_round.h"
 
 std::int32_t ClientHeightFor(std::int32_t cx, std::int32_t cy) {
   return RoundInt32(static_cast<long double>(cy * ClientWidth) / static_cast<long double>(cx));

@@ -6,10 +6,10 @@
 
 #include <cstdint>
 
-#include "../platform/win32_api.h"
-#include "../presentation/_display.h"
-#include "../presentation/_window.h"
-#include "../runtime/_round.h"
+#include "platform/win32_api.h"
+#include "presentation/_display.h"
+#include "presentation/_window.h"
+#include "runtime/_round.h"
 
 struct FrameStyle {
   bool paced = false;       // at least 15 ms per frame, by polling the tick count

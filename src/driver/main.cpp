@@ -1,4 +1,4 @@
-#include "../presentation/_ddraw.h"
+#include "presentation/_ddraw.h"
 #include "_demo.h"
 
 int main() {

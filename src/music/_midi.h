@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "../platform/win32_api.h"
+#include "platform/win32_api.h"
 
 // The open sequencer's device id, 0 while none is open.
 extern std::uint16_t MidiDevice;

@@ -2,7 +2,7 @@
 // machine without DirectDraw reports a failure instead of failing to start.
 #pragma once
 
-#include "../platform/win32_api.h"
+#include "platform/win32_api.h"
 
 void LoadDirectDraw();
 void FreeDirectDraw();

@@ -5,12 +5,19 @@
 
 #include <cstdint>
 
-#include "../platform/win32_api.h"
+#include "platform/win32_api.h"
 #include "_surface.h"
 #include "_window.h"
 
 constexpr int BitmapCount = 5;
 extern const BYTE BitmapIds[BitmapCount];
+
+// The entries of CDisplay.Bitmaps; entry i holds resource BitmapIds[i].
+constexpr int HeightMapBitmap = 0;  // 200, 320 x 200 grey: brightness is height
+constexpr int TextBitmap = 1;       // 201, 320 x 750: the text page, white is transparent
+constexpr int StencilBitmap = 2;    // 202, 320 x 100: black where the bars show
+constexpr int LightSpotBitmap = 3;  // 203, 256 x 256 grey: the spot of light
+constexpr int ColourBitmap = 4;     // 204, 320 x 200: the relief in colour
 
 class CDisplay {
  public:

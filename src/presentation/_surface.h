@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "../platform/win32_api.h"
+#include "platform/win32_api.h"
 
 struct RGBTriple {
   BYTE R;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "../platform/win32_api.h"
+#include "platform/win32_api.h"
 
 constexpr WORD FullScreenCommand = 101;
 constexpr int AcceleratorTableId = 100;

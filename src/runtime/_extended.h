@@ -10,8 +10,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
+#include "_numbers.h"
 #include "_round.h"
 
 // A real with a 64-bit mantissa, rounded to nearest, ties to even, after
@@ -56,7 +56,7 @@ inline long double Sin(long double x) { return sinl(x); }
 template <typename Real>
 Real ExtendedPi();
 template <>
-inline long double ExtendedPi<long double>() { return std::numbers::pi_v<long double>; }
+inline long double ExtendedPi<long double>() { return Pi; }
 template <>
 inline SoftExtended ExtendedPi<SoftExtended>() {
   return SoftExtended::FromParts(false, 0xC90FDAA22168C235u, 1);

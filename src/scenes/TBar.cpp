@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "../driver/_frameloop.h"
-#include "../runtime/_round.h"
+#include "driver/_frameloop.h"
+#include "runtime/_round.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ void CBar::DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, st
                     std::uint32_t colour) {
   if (top >= bottom) return;
   CSurface* back = display.Back;
-  const CSurface* stencil = display.Bitmaps[2];
+  const CSurface* stencil = display.Bitmaps[StencilBitmap];
   if (back == nullptr || stencil == nullptr || stencil->BitsPerPixel != back->BitsPerPixel) return;
   // Columns outside either surface have nothing to read or write.
   if (column < 0 || column >= back->Width || column >= stencil->Width) return;

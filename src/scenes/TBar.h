@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "../presentation/_display.h"
-#include "../presentation/_window.h"
+#include "presentation/_display.h"
+#include "presentation/_window.h"
 
 // What the stencil tables were made from: the same surface object, pixel
 // memory and depth hold the same picture (pictures are read-only once

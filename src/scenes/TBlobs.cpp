@@ -6,14 +6,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "../driver/_frameloop.h"
-#include "../runtime/_round.h"
+#include "driver/_frameloop.h"
+#include "runtime/_numbers.h"
+#include "runtime/_round.h"
 
 const BlobFrequency BlobFrequencies[BlobCount] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 
 namespace {
 
-constexpr long double Pi = 3.141592653589793238462643383279502884L;
 constexpr std::uint32_t FieldStrength = 100000;
 
 // The colour of a pixel depends on its sum S only through min(S, 255): v =

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "../presentation/_display.h"
-#include "../presentation/_window.h"
-#include "../runtime/_simd.h"
+#include "presentation/_display.h"
+#include "presentation/_window.h"
+#include "runtime/_simd.h"
 
 struct BlobFrequency {
   std::uint8_t X;

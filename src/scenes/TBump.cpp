@@ -4,8 +4,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "../driver/_frameloop.h"
-#include "../runtime/_extended.h"
+#include "driver/_frameloop.h"
+#include "runtime/_extended.h"
 #include "_exactdiv.h"
 
 namespace {
@@ -262,9 +262,9 @@ void CBump::DrawFrame(CDisplay& display, Loops loops) {
 
   // Surfaces are fetched afresh: a lost screen replaces all of them.
   CSurface* back = display.Back;
-  const CSurface* heights = display.Bitmaps[0];
-  const CSurface* light = display.Bitmaps[3];
-  const CSurface* colours = display.Bitmaps[4];
+  const CSurface* heights = display.Bitmaps[HeightMapBitmap];
+  const CSurface* light = display.Bitmaps[LightSpotBitmap];
+  const CSurface* colours = display.Bitmaps[ColourBitmap];
   const std::int32_t width = display.Width;
   const std::int32_t height = display.Height;
   // Pictures smaller than these would be read beyond their rows; below 3 x 3

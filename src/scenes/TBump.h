@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "../presentation/_display.h"
-#include "../presentation/_window.h"
-#include "../runtime/_simd.h"
+#include "presentation/_display.h"
+#include "presentation/_window.h"
+#include "runtime/_simd.h"
 
 // What the bump tables were made from: the pictures are read-only once
 // loaded, so the same surfaces (same objects, same pixel memory, same depth)

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 
-#include "../driver/_frameloop.h"
-#include "../runtime/_random.h"
-#include "../runtime/_round.h"
+#include "driver/_frameloop.h"
+#include "runtime/_numbers.h"
+#include "runtime/_random.h"
+#include "runtime/_round.h"
 
 namespace {
 
-constexpr long double Pi = std::numbers::pi_v<long double>;
 constexpr std::int32_t TextStartRow = 200;
-constexpr std::int32_t TextBitmap = 1;
 // Texture offset per second of animation clock, and the clock's step per frame.
 constexpr long double OffsetPerSecond = 51.2L;
 constexpr long double ClockStep = 0.01L;

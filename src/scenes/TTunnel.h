@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "../presentation/_display.h"
-#include "../presentation/_sprite.h"
-#include "../presentation/_window.h"
-#include "../runtime/_simd.h"
+#include "presentation/_display.h"
+#include "presentation/_sprite.h"
+#include "presentation/_window.h"
+#include "runtime/_simd.h"
 
 // Angle of the point (x, y) in radians, -pi to pi: the two-argument
 // arctangent, y first.

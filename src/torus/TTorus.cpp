@@ -5,15 +5,15 @@
 #include <cstring>
 #include <utility>
 
-#include "../driver/_frameloop.h"
-#include "../runtime/_random.h"
-#include "../runtime/_round.h"
+#include "driver/_frameloop.h"
+#include "runtime/_numbers.h"
+#include "runtime/_random.h"
+#include "runtime/_round.h"
 
 namespace {
 
 using Real = long double;
 
-constexpr Real Pi = 3.141592653589793238462643383279502884L;
 
 // 32-bit two's-complement sum and product (wrap instead of overflowing).
 inline std::int32_t Add32(std::int32_t a, std::int32_t b) {

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "../presentation/_display.h"
-#include "../presentation/_surface.h"
-#include "../presentation/_window.h"
+#include "presentation/_display.h"
+#include "presentation/_surface.h"
+#include "presentation/_window.h"
 #include "_dxmath.h"
 
 struct TorusFace {

@@ -86,12 +86,18 @@ TEST_P(SurfaceAtDepth, FillSetsEveryPixel) {
 TEST_P(SurfaceAtDepth, BitmapsTakeThePictureSize) {
   harness::Stage stage(GetParam());
   const struct {
-    int w, h;
-  } sizes[] = {{320, 200}, {320, 750}, {320, 100}, {256, 256}, {320, 200}};
-  for (int i = 0; i < BitmapCount; ++i) {
-    EXPECT_EQ(stage.display->Bitmaps[i]->Width, sizes[i].w) << "bitmap " << int(BitmapIds[i]);
-    EXPECT_EQ(stage.display->Bitmaps[i]->Height, sizes[i].h) << "bitmap " << int(BitmapIds[i]);
-    EXPECT_TRUE(stage.display->Bitmaps[i]->HasPixels());
+    int slot, id, w, h;
+  } bitmaps[] = {{HeightMapBitmap, 200, 320, 200},
+                 {TextBitmap, 201, 320, 750},
+                 {StencilBitmap, 202, 320, 100},
+                 {LightSpotBitmap, 203, 256, 256},
+                 {ColourBitmap, 204, 320, 200}};
+  static_assert(std::size(bitmaps) == BitmapCount);
+  for (const auto& b : bitmaps) {
+    EXPECT_EQ(BitmapIds[b.slot], b.id);
+    EXPECT_EQ(stage.display->Bitmaps[b.slot]->Width, b.w) << "bitmap " << b.id;
+    EXPECT_EQ(stage.display->Bitmaps[b.slot]->Height, b.h) << "bitmap " << b.id;
+    EXPECT_TRUE(stage.display->Bitmaps[b.slot]->HasPixels());
   }
 }
 

@@ -36,7 +36,7 @@ class LetteringAtDepth : public ::testing::TestWithParam<int> {};
 TEST_P(LetteringAtDepth, ReliefWordCatchesTheLight) {
   harness::Stage stage(GetParam());
   CDisplay& display = *stage.display;
-  const CSurface& heights = *display.Bitmaps[0];
+  const CSurface& heights = *display.Bitmaps[HeightMapBitmap];
   constexpr int LightX = 160, LightY = 145;  // frame 1
 
   CBump bump{};
@@ -48,7 +48,7 @@ TEST_P(LetteringAtDepth, ReliefWordCatchesTheLight) {
   std::vector<int> h(320 * 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) h[y * 320 + x] = Pixel(heights, x, y).R;
-  display.Bitmaps[0]->Fill(flatGrey);
+  display.Bitmaps[HeightMapBitmap]->Fill(flatGrey);
   bump.Prepare(stage.window, &display);
   bump.DrawFrame(display);
   const std::vector<RGBTriple> flat = Frame(display);
@@ -85,7 +85,7 @@ TEST_P(LetteringAtDepth, TextPageOutlinesShowOverTheTunnel) {
   CDisplay& display = *stage.display;
   auto tunnel = std::make_unique<CTunnel>();
   tunnel->Prepare(stage.window, &display);
-  const CSurface& page = *display.Bitmaps[1];
+  const CSurface& page = *display.Bitmaps[TextBitmap];
   const std::uint32_t white = page.RGBToColor(255, 255, 255);
 
   constexpr int Top = 60;  // page row 0 on screen row 60: the title and heading

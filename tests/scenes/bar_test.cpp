@@ -170,8 +170,8 @@ TEST_P(BarAtDepth, SpanMatchesTheAccumulatorWalkForAnyStencilHeight) {
     for (int i = 0; i < n; i += 3) stencil.surface.PutPixel(2, i, 0);
     MemoryDisplay m(GetParam());
     MemoryDisplay r(GetParam());
-    m.display.Bitmaps[2] = &stencil.surface;
-    r.display.Bitmaps[2] = &stencil.surface;
+    m.display.Bitmaps[StencilBitmap] = &stencil.surface;
+    r.display.Bitmaps[StencilBitmap] = &stencil.surface;
     CBar bar{};
     const std::uint32_t colour = m.back.surface.RGBToColor(255, 0, 255);
     for (int span = 1; span <= 300; ++span) {
@@ -219,7 +219,7 @@ TEST_P(BarAtDepth, FirstFrameCutsTheWorkedColumnsWithTheLoadedStencil) {
   ASSERT_TRUE(stage.display->Ready());
   CDisplay& display = *stage.display;
   CSurface& back = *display.Back;
-  const CSurface& stencil = *display.Bitmaps[2];
+  const CSurface& stencil = *display.Bitmaps[StencilBitmap];
   back.Fill(0);
   CBar bar{};
   bar.DrawFrame(display, 1);

@@ -220,7 +220,7 @@ TEST_P(BumpAtDepth, MatchesThePlainFrameOnScrambledPictures) {
 TEST_P(BumpAtDepth, PicturesSmallerThanTheScreenDrawNothing) {
   MemoryDisplay m(GetParam());
   fixtures::MemorySurface small(128, 128, GetParam());
-  m.display.Bitmaps[3] = &small.surface;
+  m.display.Bitmaps[LightSpotBitmap] = &small.surface;
   m.back.Fill(5);
   CBump bump{};
   bump.LightAngle = 90;

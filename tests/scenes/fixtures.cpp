@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/_numbers.h"
 #include "runtime/_random.h"
 
 namespace fixtures {
@@ -63,11 +64,11 @@ MemoryDisplay::MemoryDisplay(int depth)
   display.Height = 200;
   display.BitsPerPixel = static_cast<std::uint32_t>(depth);
   display.Back = &back.surface;
-  display.Bitmaps[0] = &heights.surface;
-  display.Bitmaps[1] = &text.surface;
-  display.Bitmaps[2] = &stencil.surface;
-  display.Bitmaps[3] = &light.surface;
-  display.Bitmaps[4] = &colours.surface;
+  display.Bitmaps[HeightMapBitmap] = &heights.surface;
+  display.Bitmaps[TextBitmap] = &text.surface;
+  display.Bitmaps[StencilBitmap] = &stencil.surface;
+  display.Bitmaps[LightSpotBitmap] = &light.surface;
+  display.Bitmaps[ColourBitmap] = &colours.surface;
 }
 
 bool MemoryDisplay::Untouched() const {
@@ -85,15 +86,15 @@ std::vector<std::uint32_t> Snapshot(const CSurface& surface) {
 
 void ReferenceBumpFrame(CDisplay& display, std::int32_t angle) {
   const long double radians =
-      static_cast<long double>(angle) * 3.14159265358979323846264338327950288L / 180;
+      static_cast<long double>(angle) * Pi / 180;
   const std::int32_t lightX =
       static_cast<std::int32_t>(std::llrint(cosl(radians) * 85)) + display.Width / 2;
   const std::int32_t lightY =
       static_cast<std::int32_t>(std::llrint(sinl(radians) * 45)) + display.Height / 2;
   CSurface* back = display.Back;
-  const CSurface* heights = display.Bitmaps[0];
-  const CSurface* light = display.Bitmaps[3];
-  const CSurface* colours = display.Bitmaps[4];
+  const CSurface* heights = display.Bitmaps[HeightMapBitmap];
+  const CSurface* light = display.Bitmaps[LightSpotBitmap];
+  const CSurface* colours = display.Bitmaps[ColourBitmap];
   auto h = [&](int x, int y) {
     RGBTriple t{};
     back->ColorToRGB(heights->GetPixel(x, y), t);
@@ -153,7 +154,7 @@ void ReferenceBarFrame(CDisplay& display, double frameCounter) {
 void ReferenceSpan(CDisplay& display, std::int32_t column, std::int32_t top, std::int32_t bottom,
                    std::uint32_t colour) {
   if (top >= bottom) return;
-  const CSurface* stencil = display.Bitmaps[2];
+  const CSurface* stencil = display.Bitmaps[StencilBitmap];
   const int n = stencil->Height;
   const int span = std::abs(bottom - top);
   int accumulator = 0;
@@ -183,7 +184,7 @@ void ReferenceTunnelFrame(const CTunnel& tunnel, CDisplay& display, std::int32_t
 
 void ReferenceText(CDisplay& display, std::int32_t top) {
   CSurface* back = display.Back;
-  const CSurface* text = display.Bitmaps[1];
+  const CSurface* text = display.Bitmaps[TextBitmap];
   const std::uint32_t white = back->RGBToColor(255, 255, 255);
   for (int y = 0; y < back->Height; ++y) {
     const int row = y - top;

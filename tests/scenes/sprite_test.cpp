@@ -233,7 +233,7 @@ TEST_P(SpritePixels, CopiesTheClippedFrameAndSkipsTheKey) {
   CDisplay& display = *stage.display;
   ASSERT_TRUE(display.Ready());
   CSurface* back = display.Back;
-  CSurface* text = display.Bitmaps[1];
+  CSurface* text = display.Bitmaps[TextBitmap];
   fixtures::Scramble(*text, 7, false);
   const std::uint32_t white = back->RGBToColor(255, 255, 255);
   // Some white in the picture, so the key has something to skip.

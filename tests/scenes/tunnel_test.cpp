@@ -192,13 +192,13 @@ TEST_P(TunnelAtDepth, TextRisesOneRowPerFrame) {
   harness::Stage stage(GetParam());
   ASSERT_TRUE(stage.display->Ready());
   CDisplay& display = *stage.display;
-  MarkText(*display.Bitmaps[1]);
+  MarkText(*display.Bitmaps[TextBitmap]);
   fixtures::RandomBeforeTunnel();
   auto tunnel = NewTunnel();
   tunnel->Prepare(stage.window, stage.display);
 
   MemoryDisplay r(GetParam());
-  auto* text = display.Bitmaps[1];
+  auto* text = display.Bitmaps[TextBitmap];
   for (int y = 0; y < text->Height; ++y)
     for (int x = 0; x < text->Width; ++x) r.text.surface.PutPixel(x, y, text->GetPixel(x, y));
 
@@ -246,7 +246,7 @@ RunResult RunTunnel(harness::Stage& stage, CTunnel& tunnel, std::uint32_t firstT
 std::vector<std::uint32_t> ExpectedFrame(CTunnel& tunnel, CDisplay& display, int offset,
                                          int frame) {
   MemoryDisplay r(display.Back->BitsPerPixel);
-  const CSurface* text = display.Bitmaps[1];
+  const CSurface* text = display.Bitmaps[TextBitmap];
   for (int y = 0; y < text->Height; ++y)
     for (int x = 0; x < text->Width; ++x) r.text.surface.PutPixel(x, y, text->GetPixel(x, y));
   fixtures::ReferenceTunnelFrame(tunnel, r.display, offset);
@@ -257,7 +257,7 @@ std::vector<std::uint32_t> ExpectedFrame(CTunnel& tunnel, CDisplay& display, int
 TEST_P(TunnelAtDepth, ClockFromZeroGivesTheListedOffsets) {
   harness::Stage stage(GetParam());
   ASSERT_TRUE(stage.display->Ready());
-  MarkText(*stage.display->Bitmaps[1]);
+  MarkText(*stage.display->Bitmaps[TextBitmap]);
   auto tunnel = NewTunnel();
   const int offsets[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
   const auto run = RunTunnel(stage, *tunnel, 0, 11);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "runtime/_numbers.h"
 #include "runtime/_random.h"
 #include "torus_fixture.h"
 
@@ -73,7 +74,7 @@ TEST(TorusMesh, VerticesOnTheRingAndTube) {
     int i;
     float x, y, z;
   };
-  const long double pi = 3.141592653589793238462643383279502884L;
+  const long double pi = Pi;
   const Case exact[] = {
       {0, 88, 0, 0},
       {4, 64, 24, 0},

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "../png/png.h"
+#include "png/png.h"
 
 namespace pictures {
 

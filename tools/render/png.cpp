@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "../png/png.h"
+#include "png/png.h"
 
 namespace render {
 

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Checks the include lines against the layers:
+#   - no include path climbs with "..";
+#   - system code (src/driver, presentation, music, scenes, torus, runtime)
+#     includes its own units and, of the platform, platform/win32_api.h only:
+#     nothing of our Win32 layer, of a host, of SDL, FluidSynth, X11 or the
+#     Windows headers themselves;
+#   - our Win32 layer (src/platform/portable) includes its own headers and,
+#     of the hosts, host.h only;
+#   - a host (src/platform/host/*/) includes nothing of our layer or of the
+#     system code.
+# A quoted include is resolved as the compiler does for that layer: the
+# including file's folder first, then the layer's include folders.
+#
+#   scripts/check-includes.sh [ROOT]     exits 1 and names each bad line
+set -uo pipefail
+root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+cd "$root" || exit 2
+bad=0
+
+complain() {
+  echo "$1:$2: #include $3: $4"
+  bad=1
+}
+
+# resolve FILE NAME FOLDER...: the tree path that `#include "NAME"` in FILE
+# opens, or nothing.
+resolve() {
+  local file=$1 name=$2 dir
+  shift 2
+  for dir in "$(dirname "$file")" "$@"; do
+    if [ -f "$dir/$name" ]; then
+      realpath -m --relative-to="$root" "$dir/$name"
+      return
+    fi
+  done
+}
+
+# layer FILE: system, portable, host, api or other.
+layer() {
+  case $1 in
+    src/driver/* | src/presentation/* | src/music/* | src/scenes/* | src/torus/* | src/runtime/*) echo system ;;
+    src/platform/portable/*) echo portable ;;
+    src/platform/host/host.h) echo seam ;;
+    src/platform/host/*/*) echo host ;;
+    src/platform/win32_api.h) echo api ;;
+    *) echo other ;;
+  esac
+}
+
+check_line() {
+  local file=$1 line=$2 spec=$3 kind name target
+  kind=${spec:0:1}
+  name=${spec:1:${#spec}-2}
+  case /$name/ in
+    */../*) complain "$file" "$line" "$spec" "climbs out of its folder with '..'"; return ;;
+  esac
+  case $(layer "$file") in
+    system)
+      if [ "$kind" = '<' ]; then
+        case $name in
+          SDL* | fluidsynth* | X11/* | windows.h | ddraw.h | mmsystem.h)
+            complain "$file" "$line" "$spec" "system code reaches the platform only through platform/win32_api.h" ;;
+        esac
+        return
+      fi
+      target=$(resolve "$file" "$name" src)
+      case $target in
+        "") complain "$file" "$line" "$spec" "not found in the file's folder or src/" ;;
+        src/platform/win32_api.h) ;;
+        src/platform/* | tools/* | tests/* | bench/*)
+          complain "$file" "$line" "$spec" "system code includes of the platform only platform/win32_api.h" ;;
+      esac
+      ;;
+    portable)
+      [ "$kind" = '<' ] && return
+      target=$(resolve "$file" "$name" src/platform/host)
+      case $target in
+        "") complain "$file" "$line" "$spec" "not found in our layer's folder or beside host.h" ;;
+        src/platform/portable/* | src/platform/host/host.h) ;;
+        *) complain "$file" "$line" "$spec" "our Win32 layer includes of a host only host.h" ;;
+      esac
+      ;;
+    host)
+      [ "$kind" = '<' ] && return
+      target=$(resolve "$file" "$name" src/platform/host)
+      case $target in
+        "") complain "$file" "$line" "$spec" "not found in the host's folder or beside host.h" ;;
+        src/platform/host/*) ;;
+        *) complain "$file" "$line" "$spec" "a host includes nothing of our layer or the system code" ;;
+      esac
+      ;;
+  esac
+}
+
+while IFS= read -r -d '' file; do
+  file=${file#./}
+  while IFS=: read -r line spec; do
+    check_line "$file" "$line" "$spec"
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" |
+             sed -nE 's/^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1:\2/p')
+done < <(find src tools tests bench -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 2>/dev/null)
+
+if [ $bad -ne 0 ]; then
+  echo "include lines break the layering (see HACKING.md)"
+  exit 1
+fi
+echo "include lines keep the layering"

@@ -1,0 +1,201 @@
+// The SDL host's window and its placement. Placement is exact: the window
+// manager gets a few events' time after every change and the host checks the
+// result before going on.
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "sdl_state.h"
+#include "sdl_x11.h"
+
+namespace sdlhost {
+
+namespace {
+
+constexpr Uint32 kSettleMs = 300;  // longest wait for the manager to redecorate a window
+constexpr Uint32 kPlaceMs = 1500;  // longest attempt at one exact placement
+
+// Whether the decoration the manager draws matches the window's frame state.
+bool BordersSettled() {
+  State& s = S();
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) != 0) return true;  // cannot tell
+  const bool none = top == 0 && left == 0 && bottom == 0 && right == 0;
+  if (!s.framed) return none;
+  return !s.manager || !none;
+}
+
+// Applies the rectangle and frame the program asked for and checks that the
+// window manager carried them out. A manager needs a few events after a
+// decoration change before it places the window by its new frame, so the
+// placement is repeated until the window stands where it was asked to.
+void Place() {
+  State& s = S();
+  s.placeDue = false;
+  if (s.window == nullptr) return;
+  const host::Rect want = s.want;
+  const int width = std::max(want.width, 1);
+  const int height = std::max(want.height, 1);
+  if (!s.visible) {
+    // Unmapped, nothing is decorated yet: the window goes where its frame will.
+    if (s.framed != s.wantFramed) SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
+    s.framed = s.wantFramed;
+    SDL_SetWindowSize(s.window, width, height);
+    const host::Rect outer = s.everShown ? want : OuterOf(want, s.framed);
+    SDL_SetWindowPosition(s.window, outer.x, outer.y);
+    return;
+  }
+
+  s.placing = true;
+  s.focusSeen = -1;
+  const Uint32 start = SDL_GetTicks();
+  if (s.framed != s.wantFramed) {
+    SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
+    s.framed = s.wantFramed;
+  }
+  while (!BordersSettled() && SDL_GetTicks() - start < kSettleMs) PumpFor(5);
+  PumpUntilQuiet(start + kPlaceMs);
+  for (;;) {
+    const host::Rect now = Actual();
+    const bool sized = now.width == width && now.height == height;
+    const bool moved = now.x == want.x && now.y == want.y;
+    if ((sized && moved) || SDL_GetTicks() - start >= kPlaceMs) break;
+    if (!sized) SDL_SetWindowSize(s.window, width, height);
+    if (!moved) SDL_SetWindowPosition(s.window, want.x, want.y);
+    PumpUntilQuiet(start + kPlaceMs);
+  }
+  s.placing = false;
+  s.painted = false;
+  if (s.focusSeen >= 0) ReportFocus(s.focusSeen == 1);
+  // Whatever the manager allowed is the truth from now on.
+  s.known = Actual();
+  if (!Same(s.known, host::Rect{want.x, want.y, width, height})) {
+    s.want = s.known;
+    Push(host::EventKind::Moved, 0, false, false, OuterOf(s.known, s.framed));
+  }
+}
+
+}  // namespace
+
+host::Rect ClientOf(host::Rect outer, bool framed) {
+  if (!framed) return outer;
+  const host::FrameMetrics f = host::Frame();
+  return host::Rect{outer.x + f.frameX, outer.y + f.frameY + f.caption, outer.width - 2 * f.frameX,
+                    outer.height - 2 * f.frameY - f.caption};
+}
+
+host::Rect OuterOf(host::Rect client, bool framed) {
+  if (!framed) return client;
+  const host::FrameMetrics f = host::Frame();
+  return host::Rect{client.x - f.frameX, client.y - f.frameY - f.caption, client.width + 2 * f.frameX,
+                    client.height + 2 * f.frameY + f.caption};
+}
+
+bool Same(const host::Rect& a, const host::Rect& b) {
+  return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+// The window's client rectangle as SDL last heard it from the window system.
+host::Rect Actual() {
+  host::Rect r{};
+  SDL_GetWindowPosition(S().window, &r.x, &r.y);
+  SDL_GetWindowSize(S().window, &r.width, &r.height);
+  return r;
+}
+
+void PlaceIfDue() {
+  if (S().placeDue) Place();
+}
+
+}  // namespace sdlhost
+
+namespace host {
+
+// The frame is asked of the window manager for a window that is never shown,
+// before the program's window exists: the program sizes and centres its
+// window from these numbers. Managers draw a frame of left, right, top and
+// bottom; ours has the sides frameX, the bottom frameY and the top
+// frameY + caption.
+FrameMetrics Frame() {
+  sdlhost::State& s = sdlhost::S();
+  sdlhost::Ensure();
+  if (s.frameKnown) return s.frame;
+  s.frameKnown = true;
+  s.frame = FrameMetrics{0, 0, 0};
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 640, 480, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+  if (probe == nullptr) return s.frame;
+  const sdlhost::WindowManagerFrame f = sdlhost::AskFrame(probe, 250);
+  SDL_DestroyWindow(probe);
+  s.manager = f.manager || !f.known;
+  if (f.known) s.frame = FrameMetrics{f.left, f.bottom, f.top - f.bottom};
+  return s.frame;
+}
+
+void WindowOpen(const char* title, Rect outer, bool framed) {
+  sdlhost::State& s = sdlhost::S();
+  sdlhost::Ensure();
+  Frame();
+  if (s.window != nullptr) WindowClose();
+  const Rect client = sdlhost::ClientOf(outer, framed);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (framed ? 0u : static_cast<Uint32>(SDL_WINDOW_BORDERLESS));
+  // Before it is mapped a window is placed by its frame's corner.
+  s.window = SDL_CreateWindow(title != nullptr ? title : "", outer.x, outer.y, std::max(client.width, 1),
+                              std::max(client.height, 1), flags);
+  if (s.window == nullptr) return;
+  s.windowId = SDL_GetWindowID(s.window);
+  s.visible = false;
+  s.everShown = false;
+  s.framed = s.wantFramed = framed;
+  s.want = s.known = client;
+  s.placeDue = false;
+  s.focused = false;
+  s.painted = false;
+}
+
+void WindowPlace(Rect outer, bool framed) {
+  sdlhost::State& s = sdlhost::S();
+  sdlhost::Ensure();
+  s.wantFramed = framed;
+  s.want = sdlhost::ClientOf(outer, framed);
+  // Applied at the next call that shows or pumps: a style change and the
+  // move that follows it then reach the manager as one change.
+  s.placeDue = true;
+  if (!s.visible) sdlhost::Place();
+}
+
+void WindowShow(bool visible) {
+  sdlhost::State& s = sdlhost::S();
+  sdlhost::Ensure();
+  if (s.window == nullptr || visible == s.visible) return;
+  if (!visible) {
+    SDL_HideWindow(s.window);
+    s.visible = false;
+    return;
+  }
+  SDL_ShowWindow(s.window);
+  SDL_RaiseWindow(s.window);
+  s.visible = true;
+  s.everShown = true;
+  s.focused = true;  // showing activates the application, as the program assumes
+  sdlhost::Place();
+}
+
+void WindowClose() {
+  sdlhost::State& s = sdlhost::S();
+  if (s.window == nullptr) return;
+  s.rows.Detach();
+  s.rowsTriedBits = 0;
+  SDL_DestroyWindow(s.window);
+  s.window = nullptr;
+  s.windowId = 0;
+  s.visible = false;
+  s.painted = false;
+  s.focused = false;
+}
+
+void CursorShow(bool visible) {
+  sdlhost::Ensure();
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+}  // namespace host
