@@ -83,7 +83,7 @@ check_line() {
       ;;
     host)
       [ "$kind" = '<' ] && return
-      target=$(resolve "$file" "$name" src/platform/host)
+      target=$(resolve "$file" "$name" src/platform/host src/platform/host/stretch)
       case $target in
         "") complain "$file" "$line" "$spec" "not found in the host's folder or beside host.h" ;;
         src/platform/host/*) ;;

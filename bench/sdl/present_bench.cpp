@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "host.h"
-#include "sdl_stretch.h"
+#include "stretch.h"
 
 namespace {
 
@@ -63,9 +63,9 @@ void BM_Stretch(benchmark::State& state) {
   const BackBuffer back(bits);
   const int bytes = bits / 8;
   std::vector<std::uint8_t> target(static_cast<std::size_t>(w) * h * bytes);
-  sdlhost::Stretcher stretcher;
+  stretch::Stretcher stretcher;
   for (auto _ : state) {
-    stretcher.Run(back.Picture(), host::Rect{0, 0, w, h}, sdlhost::Target{target.data(), w, h, w * bytes, bytes});
+    stretcher.Run(back.Picture(), host::Rect{0, 0, w, h}, stretch::Target{target.data(), w, h, w * bytes, bytes});
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }

@@ -579,7 +579,7 @@ same_frames() {
   grep -qx '#if 0' "$tree/src/platform/win32_api.h" || die "win32_api.h no longer selects by _WIN32"
   local s=$tree/src
   local sources=("$s"/driver/_*.cpp "$s"/presentation/*.cpp "$s"/music/*.cpp "$s"/scenes/*.cpp
-    "$s"/torus/*.cpp "$s"/runtime/*.cpp "$s"/platform/host/headless/headless_host.cpp "$tree"/tools/render/*.cpp
+    "$s"/torus/*.cpp "$s"/runtime/*.cpp "$s"/platform/host/headless/headless_host.cpp "$s"/platform/host/stretch/stretch.cpp "$tree"/tools/render/*.cpp
     "$tree"/tools/png/*.cpp
     "$NATIVE/src/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
   local f
@@ -589,7 +589,7 @@ same_frames() {
   # The flags of the Windows program's release build.
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
     'x86_64-w64-mingw32-g++-posix -std=c++20 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math \
-       -I"$1" -I"$1/platform/portable" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$2" -I"$2/.." \
+       -I"$1" -I"$1/platform/portable" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$1/platform/host/stretch" -I"$2" -I"$2/.." \
        -c "$3" -o "$4/$(echo "$3" | tr / _).o"' _ "$s" "$tree/tools/render" {} "$obj" \
     >"$ART/frames-build.log" 2>&1 || die "renderer for Windows did not compile (see $ART/frames-build.log)"
   x86_64-w64-mingw32-g++-posix -static -o "$ART/demo-render-windows.exe" "$obj"/*.o -lz \

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <fstream>
 #include <thread>
 #include <vector>
 
 #include "host.h"
+#include "present_cases.h"
 
 #if defined(DEMO_TEST_X11)
 #include <X11/Xlib.h>
@@ -198,68 +200,71 @@ class TestWindow {
   Window window_ = 0;
 };
 
-// Presents in turn pictures that differ in every pixel into destinations
-// that fill, letterbox, overhang and miss the client area, and compares what
-// the server then shows, pixel for pixel, with the definition of the
-// stretch. Consecutive presents alternate between buffers, so a frame shown
-// from the wrong one, or drawn over before the server took it, shows here.
-// Last, a window laid over ours for a moment: the host draws the last
-// present again where it was covered.
+// Presents in turn the pictures of present_cases.h, which differ in every
+// pixel, into destinations that fill, letterbox, overhang and miss the client
+// area, and compares what the server then shows, pixel for pixel, with the
+// definition of the stretch and with the headless host's captured frame of
+// the same present (written by x11_headless_presents into the folder
+// HEADLESS_PRESENTS names). Consecutive presents alternate between buffers,
+// so a frame shown from the wrong one, or drawn over before the server took
+// it, shows here. Last, a window laid over ours for a moment: the host draws
+// the last present again where it was covered.
 TEST_F(Host, PresentShowsTheStretchedPicture) {
+  using present_cases::Frame;
   const TestWindow window;
   ASSERT_TRUE(window.Found()) << "no window titled \"host test\"";
+  const char* captures = std::getenv("HEADLESS_PRESENTS");
+  ASSERT_NE(captures, nullptr) << "HEADLESS_PRESENTS not given (tests/x11/run.sh gives it)";
   const int bits = host::Screen().bitsPerPixel;
-  const int bytes = bits / 8;
-  struct Frame {
-    const char* name;
-    host::Rect dest;
-    std::uint32_t seed;
-  };
-  const Frame frames[] = {
-      {"fills the client", {0, 0, 320, 200}, 1},
-      {"letterboxed and enlarged", {0, 20, 320, 160}, 2},
-      {"overhangs every side", {-37, -11, 401, 233}, 3},
-      {"shrunk, off centre", {50, 31, 111, 77}, 4},
-      {"wholly outside: all black", {400, 0, 100, 100}, 5},
-      {"overhangs again", {-5, 9, 347, 250}, 6},
-  };
-  const auto value = [&](const Frame& f, int x, int y) {
-    const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u) ^
-                            (f.seed * 0x9E3779B9u);
-    return (bits == 16 ? v & 0xFFFFu : v & 0xFFFFFFu) | 1u;  // never black
-  };
+  const int w = present_cases::ClientWidth, h = present_cases::ClientHeight;
   // Pixels the window shows that differ from frame f's definition.
   const auto wrong = [&](const Frame& f) {
-    const std::vector<std::uint32_t> shown = window.Read(320, 200);
-    if (shown.size() != 320u * 200u) return -1;
+    const std::vector<std::uint32_t> shown = window.Read(w, h);
+    if (shown.size() != static_cast<std::size_t>(w) * h) return -1;
     int count = 0;
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
         const host::Rect& d = f.dest;
         const bool inside = x >= d.x && x < d.x + d.width && y >= d.y && y < d.y + d.height;
         const std::uint32_t want =
-            inside ? value(f, static_cast<int>(static_cast<std::int64_t>(x - d.x) * 320 / d.width),
-                           static_cast<int>(static_cast<std::int64_t>(y - d.y) * 200 / d.height))
+            inside ? present_cases::Value(f, bits, static_cast<int>(static_cast<std::int64_t>(x - d.x) * 320 / d.width),
+                                          static_cast<int>(static_cast<std::int64_t>(y - d.y) * 200 / d.height))
                    : 0;
-        if (shown[static_cast<std::size_t>(y) * 320 + x] != want) ++count;
+        if (shown[static_cast<std::size_t>(y) * w + x] != want) ++count;
       }
     return count;
   };
-  for (const Frame& f : frames) {
-    const int pitch = 320 * bytes + 12;
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(pitch) * 200);
-    for (int y = 0; y < 200; ++y)
-      for (int x = 0; x < 320; ++x) {
-        const std::uint32_t v = value(f, x, y);
-        std::memcpy(&picture[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytes], &v, bytes);
-      }
-    host::Present(host::Picture{picture.data(), 320, 200, pitch, bits}, f.dest, 320, 200);
+  // Pixels the window shows unlike the headless host's frame of case `index`
+  // (RGB8, widened from 5-6-5 as the headless host does); -1 without one.
+  const auto unlikeHeadless = [&](std::size_t index) {
+    std::ifstream in(present_cases::CaptureFile(captures, bits, index), std::ios::binary);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w) * h * 3);
+    if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return -1;
+    const std::vector<std::uint32_t> shown = window.Read(w, h);
+    if (shown.size() != static_cast<std::size_t>(w) * h) return -1;
+    const auto widen = [](std::uint32_t v, std::uint32_t max) { return v * 255 / max; };
+    int count = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const std::uint32_t v = shown[i];
+      const std::uint32_t r = bits == 16 ? widen(v >> 11 & 31, 31) : v >> 16 & 255;
+      const std::uint32_t g = bits == 16 ? widen(v >> 5 & 63, 63) : v >> 8 & 255;
+      const std::uint32_t b = bits == 16 ? widen(v & 31, 31) : v & 255;
+      if (rgb[i * 3] != r || rgb[i * 3 + 1] != g || rgb[i * 3 + 2] != b) ++count;
+    }
+    return count;
+  };
+  std::size_t index = 0;
+  for (const Frame& f : present_cases::Frames) {
+    const present_cases::Picture picture(f, bits);
+    host::Present(picture.Host(), f.dest, w, h);
     Collect(150);  // the server draws in its own time
     EXPECT_EQ(wrong(f), 0) << f.name;
+    EXPECT_EQ(unlikeHeadless(index++), 0) << f.name << ": the window and the headless host differ";
   }
+  const Frame& last = present_cases::Frames[std::size(present_cases::Frames) - 1];
   window.Cover();
   Collect(150);
-  EXPECT_EQ(wrong(frames[std::size(frames) - 1]), 0) << "after being covered";
+  EXPECT_EQ(wrong(last), 0) << "after being covered";
 }
 #endif
 

@@ -17,7 +17,8 @@ bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: c
 demo=$build/src/demo
 render=$build/tools/render/demo-render
 host_test=$build/tests/x11/x11_host_test
-for program in "$demo" "$render" "$host_test"; do
+headless_presents=$build/tests/x11/x11_headless_presents
+for program in "$demo" "$render" "$host_test" "$headless_presents"; do
   [ -x "$program" ] || { echo "FAIL: $program is missing (build it first)"; exit 1; }
 done
 
@@ -164,7 +165,7 @@ check_picture() {
 # should report the screen as WxHxBITS.
 host_test_on() {
   local log="$work/host.${2// /-}.log"
-  if DISPLAY=$1 EXPECT_SCREEN=$3 timeout 60 "$host_test" >"$log" 2>&1; then
+  if DISPLAY=$1 EXPECT_SCREEN=$3 HEADLESS_PRESENTS="$work/presents" timeout 60 "$host_test" >"$log" 2>&1; then
     ok "$2: host test ($(grep -c '^\[       OK \]' "$log") cases)"
   else
     fail "$2: host test:"
@@ -173,6 +174,13 @@ host_test_on() {
 }
 
 # ---- reference frames --------------------------------------------------------------
+
+# The headless host's frames of the host test's presents.
+mkdir -p "$work/presents"
+if ! "$headless_presents" "$work/presents" 2>"$work/presents.log"; then
+  fail "headless presents: $(tail -2 "$work/presents.log")"
+  exit 1
+fi
 
 # The bump light turns by 2 degrees a frame, so frames 1 to 180 are every
 # picture the first scene shows.

@@ -10,6 +10,8 @@
 #include <deque>
 #include <mutex>
 
+#include "stretch.h"
+
 namespace {
 
 struct Scheduled {
@@ -35,6 +37,11 @@ struct State {
   void* audioUser = nullptr;
   int audioRate = 0;
   std::vector<float> audio;
+  // The captured frame's way: the picture in 0x00RRGGBB, stretched into the
+  // client area by the hosts' one stretch, then packed to RGB8.
+  std::vector<std::uint32_t> pictureRGB;
+  std::vector<std::uint32_t> client;
+  stretch::Stretcher stretcher;
 };
 
 State& S() {
@@ -64,47 +71,42 @@ std::uint8_t Widen(std::uint32_t v, int bits) {
   return static_cast<std::uint8_t>(v * 255 / max);
 }
 
-// One picture pixel of depth Bits as RGB8.
+// One picture pixel of depth Bits as 0x00RRGGBB.
 template <int Bits>
-void PixelRGB(const std::uint8_t* row, int x, std::uint8_t* out) {
+std::uint32_t PixelRGB(const std::uint8_t* row, int x) {
+  std::uint32_t r = 0, g = 0, b = 0;
   if constexpr (Bits == 16) {
     const std::uint32_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
-    out[0] = Widen((v >> 11) & 31, 5);
-    out[1] = Widen((v >> 5) & 63, 6);
-    out[2] = Widen(v & 31, 5);
+    r = Widen((v >> 11) & 31, 5);
+    g = Widen((v >> 5) & 63, 6);
+    b = Widen(v & 31, 5);
   } else if constexpr (Bits == 32) {
-    const std::uint32_t v = reinterpret_cast<const std::uint32_t*>(row)[x];
-    out[0] = static_cast<std::uint8_t>(v >> 16);
-    out[1] = static_cast<std::uint8_t>(v >> 8);
-    out[2] = static_cast<std::uint8_t>(v);
+    return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
   } else if constexpr (Bits == 8) {
-    out[0] = out[1] = out[2] = row[x];
-  } else {
-    out[0] = out[1] = out[2] = 0;
+    r = g = b = row[x];
   }
+  return r << 16 | g << 8 | b;
 }
 
-// One stretched row: out[i] shows picture column columns[i].
+// The picture as 0x00RRGGBB, so that one stretch serves every depth.
 template <int Bits>
-void StretchRow(const std::uint8_t* row, const std::vector<int>& columns, std::uint8_t* out) {
-  for (int column : columns) {
-    PixelRGB<Bits>(row, column, out);
-    out += 3;
+void ToRGB(const host::Picture& picture, std::uint32_t* out) {
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+    for (int x = 0; x < picture.width; ++x) *out++ = PixelRGB<Bits>(row, x);
   }
 }
 
-using RowStretch = void (*)(const std::uint8_t*, const std::vector<int>&, std::uint8_t*);
-
-RowStretch StretchFor(int bitsPerPixel) {
-  switch (bitsPerPixel) {
+void ConvertToRGB(const host::Picture& picture, std::uint32_t* out) {
+  switch (picture.bitsPerPixel) {
     case 8:
-      return StretchRow<8>;
+      return ToRGB<8>(picture, out);
     case 16:
-      return StretchRow<16>;
+      return ToRGB<16>(picture, out);
     case 32:
-      return StretchRow<32>;
+      return ToRGB<32>(picture, out);
     default:
-      return StretchRow<0>;
+      return ToRGB<0>(picture, out);
   }
 }
 
@@ -238,21 +240,21 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
     frame.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
                          static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
                      0);
-    if (dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0) {
-      // Nearest neighbour over the visible part of dest: client column
-      // x0 + i shows picture column columns[i].
-      const int x0 = std::max(0, dest.x);
-      const int x1 = std::min(clientWidth, dest.x + dest.width);
-      std::vector<int> columns;
-      for (int x = x0; x < x1; ++x)
-        columns.push_back(static_cast<int>(static_cast<std::int64_t>(x - dest.x) * picture.width / dest.width));
-      const RowStretch stretch = StretchFor(picture.bitsPerPixel);
-      const int y1 = columns.empty() ? 0 : std::min(clientHeight, dest.y + dest.height);
-      for (int y = std::max(0, dest.y); y < y1; ++y) {
-        const int sy = static_cast<int>(static_cast<std::int64_t>(y - dest.y) * picture.height / dest.height);
-        const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(sy) * picture.pitch;
-        stretch(row, columns, &frame.rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(clientWidth) + x0) * 3]);
-      }
+    const int width = std::max(clientWidth, 0);
+    const int height = std::max(clientHeight, 0);
+    const int pictureWidth = std::max(picture.width, 0);
+    const int pictureHeight = std::max(picture.height, 0);
+    s.pictureRGB.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
+    ConvertToRGB(picture, s.pictureRGB.data());
+    s.client.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    s.stretcher.Run(host::Picture{s.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest,
+                    stretch::Target{s.client.data(), width, height, width * 4, 4});
+    std::uint8_t* out = frame.rgb.data();
+    for (const std::uint32_t v : s.client) {
+      out[0] = static_cast<std::uint8_t>(v >> 16);
+      out[1] = static_cast<std::uint8_t>(v >> 8);
+      out[2] = static_cast<std::uint8_t>(v);
+      out += 3;
     }
     if (s.config.keepLastOnly) s.frames.clear();
     s.frames.push_back(std::move(frame));

@@ -70,7 +70,7 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (bytes == 2 || bytes == 4) {
-    s.stretcher.Run(source, dest, sdlhost::Target{surface->pixels, surface->w, surface->h, surface->pitch, bytes});
+    s.stretcher.Run(source, dest, stretch::Target{surface->pixels, surface->w, surface->h, surface->pitch, bytes});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Three-byte screens: SDL's own stretch, which may round a column differently.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host.h"
-#include "sdl_stretch.h"
+#include "stretch.h"
 #include "sdl_xshm.h"
 
 namespace sdlhost {
@@ -45,7 +45,7 @@ struct State {
   // way; otherwise through the window surface.
   XShmPresenter rows;
   int rowsTriedBits = 0;  // the depth the row present was tried for (0: not yet)
-  Stretcher stretcher;
+  stretch::Stretcher stretcher;
   std::vector<std::uint8_t> converted;
   bool painted = false;  // the window holds a presented frame
 };

@@ -206,7 +206,7 @@ bool XShmPresenter::Present(const host::Picture& picture, host::Rect dest, int w
   height_ = std::max(height, 0);
   columns_ = stretcher_.StretchRows(
       picture, dest, width_, height_,
-      Target{strip.image->data, strip.image->width, strip.image->height, strip.image->bytes_per_line, impl_->bits / 8},
+      stretch::Target{strip.image->data, strip.image->width, strip.image->height, strip.image->bytes_per_line, impl_->bits / 8},
       copies_);
   last_ = index;
   impl_->next = 1 - index;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host.h"
-#include "sdl_stretch.h"
+#include "stretch.h"
 
 namespace sdlhost {
 
@@ -48,9 +48,9 @@ class XShmPresenter {
   void Send(int strip);
 
   Impl* impl_ = nullptr;
-  Stretcher stretcher_;
-  std::vector<RowCopy> copies_;  // of the last present
-  Stretcher::Columns columns_{0, 0};
+  stretch::Stretcher stretcher_;
+  std::vector<stretch::RowCopy> copies_;  // of the last present
+  stretch::Stretcher::Columns columns_{0, 0};
   int width_ = 0, height_ = 0;
   int last_ = -1;  // the strip that holds the last present
 };

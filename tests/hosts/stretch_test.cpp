@@ -1,4 +1,4 @@
-// The window's stretch against its plain definition: every target pixel
+// The hosts' stretch against its plain definition: every target pixel
 // inside the destination shows picture pixel
 // ((x - dest.x) * w / dest.width, (y - dest.y) * h / dest.height), every
 // other one is black.
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sdl_stretch.h"
+#include "stretch.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ std::uint32_t At(const std::uint8_t* base, int pitch, int bytes, int x, int y) {
 // that the test carries out the way the window system would.
 enum class Way { Direct, Rows };
 
-void Draw(sdlhost::Stretcher& stretcher, Way way, const host::Picture& p, host::Rect dest,
-          const sdlhost::Target& target) {
+void Draw(stretch::Stretcher& stretcher, Way way, const host::Picture& p, host::Rect dest,
+          const stretch::Target& target) {
   if (way == Way::Direct) {
     stretcher.Run(p, dest, target);
     return;
@@ -51,15 +51,15 @@ void Draw(sdlhost::Stretcher& stretcher, Way way, const host::Picture& p, host::
   const int bytes = target.bytesPerPixel;
   const int stripPitch = target.width * bytes + 4;
   std::vector<std::uint8_t> strip(static_cast<std::size_t>(stripPitch) * p.height, 0xC3);
-  std::vector<sdlhost::RowCopy> copies{{-1, -1}};  // stale entries must go
+  std::vector<stretch::RowCopy> copies{{-1, -1}};  // stale entries must go
   const auto [x0, x1] = stretcher.StretchRows(p, dest, target.width, target.height,
-                                              sdlhost::Target{strip.data(), target.width, p.height, stripPitch, bytes},
+                                              stretch::Target{strip.data(), target.width, p.height, stripPitch, bytes},
                                               copies);
   auto* base = static_cast<std::uint8_t*>(target.pixels);
   for (int y = 0; y < target.height; ++y)
     std::memset(base + static_cast<std::ptrdiff_t>(y) * target.pitch, 0, static_cast<std::size_t>(target.width) * bytes);
   int last = -1;
-  for (const sdlhost::RowCopy& c : copies) {
+  for (const stretch::RowCopy& c : copies) {
     ASSERT_GT(c.targetY, last) << "rows in order, each once";
     ASSERT_LT(c.targetY, target.height);
     ASSERT_GE(c.stripRow, 0);
@@ -73,13 +73,13 @@ void Draw(sdlhost::Stretcher& stretcher, Way way, const host::Picture& p, host::
 
 // Draws into a target prefilled with garbage and compares every pixel with
 // the definition; returns the number of wrong pixels.
-int Check(sdlhost::Stretcher& stretcher, const Case& c, Way way = Way::Direct) {
+int Check(stretch::Stretcher& stretcher, const Case& c, Way way = Way::Direct) {
   const int picturePitch = c.pictureW * c.bytes + 8;  // rows padded (and aligned), as surfaces may be
   const int targetPitch = c.targetW * c.bytes + 12;
   const std::vector<std::uint8_t> picture = MakePicture(c.pictureW, c.pictureH, c.bytes, picturePitch);
   std::vector<std::uint8_t> target(static_cast<std::size_t>(targetPitch) * c.targetH + 16, 0x5A);
   const host::Picture p{picture.data(), c.pictureW, c.pictureH, picturePitch, c.bytes * 8};
-  Draw(stretcher, way, p, c.dest, sdlhost::Target{target.data(), c.targetW, c.targetH, targetPitch, c.bytes});
+  Draw(stretcher, way, p, c.dest, stretch::Target{target.data(), c.targetW, c.targetH, targetPitch, c.bytes});
   int wrong = 0;
   for (int y = 0; y < c.targetH; ++y)
     for (int x = 0; x < c.targetW; ++x) {
@@ -123,7 +123,7 @@ const Case kCases[] = {
 TEST(Stretch, MatchesTheDefinition) {
   for (const Way way : {Way::Direct, Way::Rows})
     for (const Case& c : kCases) {
-      sdlhost::Stretcher fresh;
+      stretch::Stretcher fresh;
       EXPECT_EQ(Check(fresh, c, way), 0) << c.name << (way == Way::Rows ? ", as row copies" : "");
     }
 }
@@ -131,7 +131,7 @@ TEST(Stretch, MatchesTheDefinition) {
 // One stretcher keeps its column map between frames: a change of
 // destination or of size, or of the way it draws, must rebuild it.
 TEST(Stretch, FollowsChangesBetweenCalls) {
-  sdlhost::Stretcher kept;
+  stretch::Stretcher kept;
   for (int round = 0; round < 2; ++round)
     for (const Case& c : kCases) {
       EXPECT_EQ(Check(kept, c, Way::Direct), 0) << c.name << " after other sizes";
@@ -141,7 +141,7 @@ TEST(Stretch, FollowsChangesBetweenCalls) {
 
 // A strip too small for the picture is refused whole rather than overrun.
 TEST(Stretch, RowsRefuseAStripTooSmall) {
-  sdlhost::Stretcher stretcher;
+  stretch::Stretcher stretcher;
   const std::vector<std::uint8_t> picture = MakePicture(320, 200, 4, 1280);
   const host::Picture p{picture.data(), 320, 200, 1280, 32};
   struct Strip {
@@ -150,9 +150,9 @@ TEST(Stretch, RowsRefuseAStripTooSmall) {
   };
   for (const Strip& s : {Strip{"too narrow", 639, 200}, Strip{"too short", 640, 199}}) {
     std::vector<std::uint8_t> strip(static_cast<std::size_t>(s.width) * 4 * s.height + 64, 0x5A);
-    std::vector<sdlhost::RowCopy> copies;
+    std::vector<stretch::RowCopy> copies;
     const auto [x0, x1] = stretcher.StretchRows(p, host::Rect{0, 0, 640, 400}, 640, 400,
-                                                sdlhost::Target{strip.data(), s.width, s.height, s.width * 4, 4}, copies);
+                                                stretch::Target{strip.data(), s.width, s.height, s.width * 4, 4}, copies);
     EXPECT_EQ(x0, x1) << s.name;
     EXPECT_TRUE(copies.empty()) << s.name;
     EXPECT_EQ(std::count(strip.begin(), strip.end(), 0x5A), static_cast<std::ptrdiff_t>(strip.size())) << s.name;

@@ -1,5 +1,7 @@
-// The nearest-neighbour stretch that shows a picture in the window. Plain
-// memory in, plain memory out: no SDL here, so tests check it directly.
+// The one nearest-neighbour stretch of the hosts: the SDL host shows the
+// program's picture in the window with it, the headless host captures its
+// frames with it, so real and offline frames match. Plain memory in, plain
+// memory out: no SDL here, so tests check it directly.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 
 #include "host.h"
 
-namespace sdlhost {
+namespace stretch {
 
 // Pixels to draw into: rows `pitch` bytes apart, 2 or 4 bytes a pixel.
 struct Target {
@@ -61,4 +63,4 @@ class Stretcher {
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
 };
 
-}  // namespace sdlhost
+}  // namespace stretch

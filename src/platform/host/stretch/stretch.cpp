@@ -1,9 +1,9 @@
-#include "sdl_stretch.h"
+#include "stretch.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace sdlhost {
+namespace stretch {
 
 namespace {
 
@@ -106,4 +106,4 @@ Stretcher::Columns Stretcher::StretchRows(const host::Picture& picture, host::Re
   return columns;
 }
 
-}  // namespace sdlhost
+}  // namespace stretch
