@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,49 +202,118 @@ TEST_F(Sequencer, CommittedPiecePlaysOnceToItsEndNotice) {
 }
 
 // Bad files and missing parts: the open fails, the id stays 0, no audio is
-// opened, nothing is heard and no notice comes; closing sends nothing.
+// opened, nothing is heard and no notice comes; closing sends nothing. The
+// host is told the cause once, and nothing reaches standard error, not even
+// from the synthesizer's libraries.
 TEST_F(Sequencer, EveryBadInputLeavesTheRunSilent) {
+  using P = host::SoundProblem;
   struct Case {
     const char* what;
     std::function<void()> prepare;
+    P problem;
     bool audioDevice = true;
   };
   const auto file = [](Bytes bytes) { return [bytes] { WriteAll("music.mid", bytes); }; };
+  const auto soundFont = [](const char* path) {
+    return [path] {
+      WriteAll("music.mid", Piece());
+      portable::SetSoundFontForTests(path);
+    };
+  };
   Bytes hostile = Piece();
   hostile[18] = 0x7F;  // first track's length far past the file's end
   Bytes badEvent = ShortSong(3);
   badEvent[badEvent.size() - 7] = 0xF4;  // the last note-off's status: an undefined one
+  // A soundfont whose header is right and whose body is cut short.
+  Bytes cut(100000);
+  std::ifstream("/usr/share/sounds/sf2/FluidR3_GM.sf2", std::ios::binary).read(reinterpret_cast<char*>(cut.data()), 100000);
+  ASSERT_EQ(std::string(cut.begin() + 8, cut.begin() + 12), "sfbk") << "fluid-soundfont-gm is one of the test packages";
+  WriteAll("cut.sf2", cut);
+  const std::string cutFont = (fs::current_path() / "cut.sf2").string();
   const Case cases[] = {
-      {"no file", [] {}},
-      {"empty file", file({})},
-      {"not MIDI", file(Bytes{'h', 'e', 'l', 'l', 'o', '\n'})},
-      {"truncated", file(Bytes(Piece().begin(), Piece().begin() + static_cast<long>(Piece().size() / 2)))},
-      {"hostile track length", file(hostile)},
-      {"undefined status byte", file(badEvent)},
-      {"a directory", [] { fs::create_directory("music.mid"); }},
-      {"a pipe with no writer", [] { ASSERT_EQ(::mkfifo("music.mid", 0600), 0); }},
-      {"no soundfont", [] { WriteAll("music.mid", Piece()); portable::SetSoundFontForTests("/nonexistent/gm.sf2"); }},
-      {"soundfont not a soundfont", [] { WriteAll("music.mid", Piece()); portable::SetSoundFontForTests("music.mid"); }},
-      {"no audio device", [] { WriteAll("music.mid", Piece()); }, false},
+      {"no file", [] {}, P::FileNotFound},
+      {"empty file", file({}), P::FileUnreadable},
+      {"not MIDI", file(Bytes{'h', 'e', 'l', 'l', 'o', '\n'}), P::FileUnreadable},
+      {"truncated", file(Bytes(Piece().begin(), Piece().begin() + static_cast<long>(Piece().size() / 2))), P::FileUnreadable},
+      {"hostile track length", file(hostile), P::FileUnreadable},
+      {"undefined status byte", file(badEvent), P::FileUnreadable},
+      {"a directory", [] { fs::create_directory("music.mid"); }, P::FileUnreadable},
+      {"a pipe with no writer", [] { ASSERT_EQ(::mkfifo("music.mid", 0600), 0); }, P::FileUnreadable},
+      {"no soundfont", soundFont("/nonexistent/gm.sf2"), P::NoSoundFont},
+      {"soundfont not a soundfont", soundFont("music.mid"), P::SoundFontCorrupt},
+      {"soundfont cut short", soundFont(cutFont.c_str()), P::SoundFontCorrupt},
+      {"no audio device", file(Piece()), P::NoAudioDevice, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TearDown();
-    SetUp();
+    portable::SetSoundFontForTests(nullptr);
+    fs::remove_all("music.mid");
     headless::Config config;
     config.audio = c.audioDevice;
     const HWND window = Start(config);
     c.prepare();
 
+    testing::internal::CaptureStderr();
     PlayMidi("music.mid", window);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(MidiDevice, 0);
     EXPECT_FALSE(headless::AudioIsOpen());
+    ASSERT_EQ(headless::SoundReports().size(), 1u);
+    EXPECT_EQ(headless::SoundReports()[0].problem, c.problem);
     headless::PumpAudio(kBlock);
     EXPECT_TRUE(headless::Audio().empty());
     EXPECT_TRUE(TakeNotices().empty());
     StopMidi();
     EXPECT_EQ(MidiDevice, 0);
   }
+}
+
+// A relative name is found in the working directory, then beside the
+// program, then in the installed data folder beside the program's; an
+// absolute one only where it says.
+TEST_F(Sequencer, MusicFileIsLookedForWhereTheProgramMayBe) {
+  const fs::path root = fs::current_path();
+  const fs::path bin = root / "prefix" / "bin", share = root / "prefix" / "share" / "demo", cwd = root / "elsewhere";
+  for (const fs::path& d : {bin, share, cwd}) fs::create_directories(d);
+  struct Case {
+    const char* what;
+    std::vector<fs::path> present;
+    std::string name;
+    std::optional<fs::path> found;
+  };
+  const Case cases[] = {
+      {"working directory first", {cwd / "music.mid", bin / "music.mid", share / "music.mid"}, "music.mid", cwd / "music.mid"},
+      {"then beside the program", {bin / "music.mid", share / "music.mid"}, "music.mid", bin / "music.mid"},
+      {"then the data folder", {share / "music.mid"}, "music.mid", share / "music.mid"},
+      {"nowhere", {}, "music.mid", std::nullopt},
+      {"absolute, only there", {bin / "music.mid"}, (share / "music.mid").string(), std::nullopt},
+  };
+  fs::current_path(cwd);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const fs::path& d : {bin, share, cwd}) fs::remove(d / "music.mid");
+    for (const fs::path& p : c.present) WriteAll(p.c_str(), Piece());
+    std::vector<std::string> looked;
+    const std::optional<std::string> found = portable::LocateSongFile(c.name, bin.string(), looked);
+    ASSERT_EQ(found.has_value(), c.found.has_value());
+    if (found) {
+      EXPECT_TRUE(fs::equivalent(*found, *c.found));
+    } else {
+      EXPECT_EQ(looked.size(), c.name.front() == '/' ? 1u : 3u);
+    }
+  }
+
+  // The program opens the copy in an installed program's data folder.
+  fs::remove(bin / "music.mid");
+  WriteAll((share / "music.mid").c_str(), Piece());
+  portable::SetProgramDirectoryForTests(bin.c_str());
+  const HWND window = Start();
+  PlayMidi("music.mid", window);
+  portable::SetProgramDirectoryForTests(nullptr);
+  EXPECT_NE(MidiDevice, 0);
+  EXPECT_TRUE(headless::SoundReports().empty());
+  StopMidi();
+  fs::current_path(root);
 }
 
 // A song shorter than the run plays once, notifies at its end and leaves

@@ -92,4 +92,13 @@ using AudioFill = void (*)(void* user, float* stereo, int frames);
 bool AudioOpen(int sampleRate, AudioFill fill, void* user);
 void AudioClose();
 
+// Why the background music cannot play. The program examines no MCI result
+// and says nothing, as on Windows, but a silent run looks like a quiet
+// piece: the host may tell the user, as the platform's own diagnostic, what
+// is missing and how to fix it. `detail` names the file, the soundfont or
+// the places looked in. Called on the program's thread, once for each open
+// of the sequencer that fails.
+enum class SoundProblem { FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice };
+void SoundUnavailable(SoundProblem problem, const char* detail);
+
 }  // namespace host

@@ -1,12 +1,16 @@
 #include "sequencer.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fluidsynth.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,59 +23,98 @@ namespace portable {
 namespace {
 
 std::optional<std::string> soundFontOverride;
+std::optional<std::string> programDirectoryOverride;
 
 // The synthesizer reports to stderr by default; this program logs nothing.
+// A file that is no SF2 goes on to libinstpatch, whose GLib assertions print
+// "CRITICAL" lines through GLib's default handler: GLib comes loaded with
+// the system's FluidSynth, so its handler is reached by name.
 void SilenceSynthesizerLog() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+    using LogFunction = void (*)(const char* domain, int level, const char* message, void* user);
+    using SetDefaultHandler = LogFunction (*)(LogFunction, void*);
+    if (auto set = reinterpret_cast<SetDefaultHandler>(dlsym(RTLD_DEFAULT, "g_log_set_default_handler")))
+      set([](const char*, int, const char*, void*) {}, nullptr);
   });
+}
+
+// The open failed for `problem`: the host may say so; the caller gets `code`.
+std::nullptr_t Fail(MCIERROR& error, MCIERROR code, host::SoundProblem problem, const std::string& detail) {
+  error = code;
+  host::SoundUnavailable(problem, detail.c_str());
+  return nullptr;
+}
+
+// A path as the user should read it: absolute, without "." or "..".
+std::string Shown(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::absolute(path, ignored).lexically_normal().string();
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
 }
 
 // Reads a whole regular file. A FIFO or device under the name would block or
 // never end, so only regular files are read, and only up to the size limit.
-std::optional<std::vector<std::uint8_t>> ReadSongFile(const char* name, MCIERROR& error) {
-  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// On failure `why` says what is wrong with it.
+std::optional<std::vector<std::uint8_t>> ReadSongFile(const std::string& name, std::string& why) {
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = MCIERR_FILE_NOT_FOUND;
+    why = std::strerror(errno);
     return std::nullopt;
   }
   std::optional<std::vector<std::uint8_t>> bytes;
   struct stat info {};
-  error = MCIERR_INVALID_FILE;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-      static_cast<std::uint64_t>(info.st_size) <= kMaxMidiFileBytes) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+  } else if (info.st_size == 0) {
+    why = "empty";
+  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxMidiFileBytes) {
+    why = "too large";
+  } else {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
     std::size_t got = 0;
     while (got < data.size()) {
       const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-      if (n <= 0) break;  // a file that shrank while read is refused below
+      if (n <= 0) break;  // a file that shrank while read is refused
       got += static_cast<std::size_t>(n);
     }
-    if (got == data.size()) bytes = std::move(data);
+    if (got == data.size())
+      bytes = std::move(data);
+    else
+      why = "could not be read whole";
   }
   ::close(fd);
   return bytes;
 }
 
 // The General MIDI soundfont: the synthesizer's configured default, then the
-// places the Debian soundfont packages install to.
-std::optional<std::string> FindSoundFont(fluid_settings_t* settings) {
-  if (soundFontOverride) {
-    if (fluid_is_soundfont(soundFontOverride->c_str())) return soundFontOverride;
-    return std::nullopt;
-  }
+// places the Debian soundfont packages install to; the first that is a
+// soundfont. `broken` gets the first that exists but is none, `looked` the
+// places tried.
+std::optional<std::string> FindSoundFont(fluid_settings_t* settings, std::string& broken, std::string& looked) {
   std::vector<std::string> candidates;
-  char* configured = nullptr;
-  if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured) {
-    candidates.emplace_back(configured);
-    fluid_free(configured);
+  if (soundFontOverride) {
+    candidates.push_back(*soundFontOverride);
+  } else {
+    char* configured = nullptr;
+    if (fluid_settings_dupstr(settings, "synth.default-soundfont", &configured) == FLUID_OK && configured) {
+      candidates.emplace_back(configured);
+      fluid_free(configured);
+    }
+    for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                             "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3"})
+      if (std::find(candidates.begin(), candidates.end(), path) == candidates.end()) candidates.emplace_back(path);
   }
-  for (const char* path : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                           "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3"})
-    candidates.emplace_back(path);
-  for (const std::string& path : candidates)
+  for (const std::string& path : candidates) {
+    looked += (looked.empty() ? "" : ", ") + path;
     if (fluid_is_soundfont(path.c_str())) return path;
+    if (broken.empty() && Exists(path)) broken = path;
+  }
   return std::nullopt;
 }
 
@@ -83,11 +126,42 @@ std::uint64_t FrameOfMicros(std::uint64_t us) {
 
 }  // namespace
 
+std::string ProgramDirectory() {
+  if (programDirectoryOverride) return *programDirectoryOverride;
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string exe(path, static_cast<std::size_t>(n));
+  const std::size_t slash = exe.rfind('/');
+  return slash == std::string::npos ? std::string{} : exe.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::optional<std::string> LocateSongFile(const std::string& fileName, const std::string& programDir,
+                                          std::vector<std::string>& looked) {
+  std::vector<std::string> places{fileName};
+  if (fileName.front() != '/' && !programDir.empty()) {
+    places.push_back(programDir + "/" + fileName);
+    places.push_back(programDir + "/../share/demo/" + fileName);
+  }
+  for (const std::string& place : places) {
+    looked.push_back(place);
+    if (Exists(place)) return place;
+  }
+  return std::nullopt;
+}
+
 void SetSoundFontForTests(const char* path) {
   if (path)
     soundFontOverride = path;
   else
     soundFontOverride.reset();
+}
+
+void SetProgramDirectoryForTests(const char* path) {
+  if (path)
+    programDirectoryOverride = path;
+  else
+    programDirectoryOverride.reset();
 }
 
 struct Sequencer::State {
@@ -124,15 +198,13 @@ struct Sequencer::State {
   }
 
   void Load() {
-    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) != FLUID_FAILED) {
-      // Instruments load when a channel selects them; select the song's
-      // opening ones now, so that the audio thread does not load them later.
-      for (const MidiEvent& e : song.events) {
-        if (e.microseconds > 0) break;
-        const int channel = e.status & 0x0F;
-        if ((e.status & 0xF0) == 0xC0) fluid_synth_program_change(synth, channel, e.data1);
-        if ((e.status & 0xF0) == 0xB0 && (e.data1 == 0 || e.data1 == 32)) fluid_synth_cc(synth, channel, e.data1, e.data2);
-      }
+    // Instruments load when a channel selects them; select the song's
+    // opening ones now, so that the audio thread does not load them later.
+    for (const MidiEvent& e : song.events) {
+      if (e.microseconds > 0) break;
+      const int channel = e.status & 0x0F;
+      if ((e.status & 0xF0) == 0xC0) fluid_synth_program_change(synth, channel, e.data1);
+      if ((e.status & 0xF0) == 0xB0 && (e.data1 == 0 || e.data1 == 32)) fluid_synth_cc(synth, channel, e.data1, e.data2);
     }
     std::lock_guard<std::mutex> guard(lock);
     ready = true;
@@ -218,17 +290,23 @@ struct Sequencer::State {
 
 std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error) {
   SilenceSynthesizerLog();
-  if (fileName == nullptr || *fileName == '\0') {
-    error = MCIERR_FILE_NOT_FOUND;
-    return nullptr;
+  const std::string name = fileName != nullptr ? fileName : "";
+  std::vector<std::string> looked;
+  const std::optional<std::string> path = name.empty() ? std::nullopt : LocateSongFile(name, ProgramDirectory(), looked);
+  if (!path) {
+    std::string places;
+    for (const std::string& place : looked)
+      if (places.find(Shown(place)) == std::string::npos) places += (places.empty() ? "" : ", ") + Shown(place);
+    return Fail(error, MCIERR_FILE_NOT_FOUND, host::SoundProblem::FileNotFound,
+                "no " + name + (places.empty() ? "" : " (looked for " + places + ")"));
   }
-  std::optional<std::vector<std::uint8_t>> bytes = ReadSongFile(fileName, error);
-  if (!bytes) return nullptr;
+  std::string why;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadSongFile(*path, why);
+  if (!bytes) return Fail(error, MCIERR_INVALID_FILE, host::SoundProblem::FileUnreadable, Shown(*path) + ": " + why);
   std::optional<MidiSong> song = ParseMidi(bytes->data(), bytes->size());
-  if (!song) {
-    error = MCIERR_INVALID_FILE;
-    return nullptr;
-  }
+  if (!song)
+    return Fail(error, MCIERR_INVALID_FILE, host::SoundProblem::FileUnreadable,
+                Shown(*path) + ": not a standard MIDI file, or damaged");
 
   auto state = std::make_unique<State>();
   state->song = std::move(*song);
@@ -241,11 +319,11 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
     error = MCIERR_OUT_OF_MEMORY;
     return nullptr;
   }
-  std::optional<std::string> soundFont = FindSoundFont(state->settings);
-  if (!soundFont) {
-    error = MCIERR_SEQ_NOMIDIPRESENT;
-    return nullptr;
-  }
+  std::string broken, soundFontsLooked;
+  std::optional<std::string> soundFont = FindSoundFont(state->settings, broken, soundFontsLooked);
+  if (!soundFont && !broken.empty())
+    return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(broken));
+  if (!soundFont) return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::NoSoundFont, soundFontsLooked);
   state->soundFont = *soundFont;
   // Samples are read when an instrument is first selected, not all at once:
   // a General MIDI soundfont is far larger than what one song uses.
@@ -259,15 +337,18 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
     error = MCIERR_OUT_OF_MEMORY;
     return nullptr;
   }
+  // Reading the soundfont's directory takes a few tens of milliseconds; a
+  // damaged soundfont fails here, so the open fails instead of playing
+  // silence.
+  if (fluid_synth_sfload(state->synth, state->soundFont.c_str(), 1) == FLUID_FAILED)
+    return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(state->soundFont));
 
   State* raw = state.get();
   const host::AudioFill fill = [](void* user, float* stereo, int frames) {
     static_cast<State*>(user)->Fill(stereo, frames);
   };
-  if (!host::AudioOpen(kSampleRate, fill, raw)) {
-    error = MCIERR_HARDWARE;
-    return nullptr;
-  }
+  if (!host::AudioOpen(kSampleRate, fill, raw))
+    return Fail(error, MCIERR_HARDWARE, host::SoundProblem::NoAudioDevice, "");
   state->audioOpen = true;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
   // The browser build has no threads: the soundfont loads now.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "midi_file.h"
 #include "win32.h"
@@ -15,11 +18,12 @@ class Sequencer {
  public:
   static constexpr int kSampleRate = 44100;
 
-  // Reads `fileName` as given (relative names against the working
-  // directory), checks it, finds the soundfont, makes the synthesizer and
-  // opens the host's audio. The soundfont's instruments load in the
-  // background, so this returns quickly. On failure returns nothing and
-  // sets `error` to the MCI error code.
+  // Finds `fileName` (LocateSongFile), reads and checks it, finds the
+  // soundfont and reads its directory, makes the synthesizer and opens the
+  // host's audio. The song's instruments load in the background, so this
+  // returns in a few tens of milliseconds. On failure returns nothing, sets
+  // `error` to the MCI error code and tells the host why
+  // (host::SoundUnavailable).
   static std::unique_ptr<Sequencer> Open(const char* fileName, MCIERROR& error);
 
   // Stops at once: no sound and no notice after the destructor returns.
@@ -50,8 +54,22 @@ class Sequencer {
   std::unique_ptr<State> state_;
 };
 
+// Where a song is read from. A relative name is looked for in the working
+// directory, then in `programDir` (beside the program), then in
+// `programDir`/../share/demo (where an install puts the program's data); an
+// absolute one only where it says. Returns the first place where something
+// of that name exists; `looked` gets every place tried. `fileName` is not
+// empty.
+std::optional<std::string> LocateSongFile(const std::string& fileName, const std::string& programDir,
+                                          std::vector<std::string>& looked);
+
+// The running program's folder, "" when the system does not say.
+std::string ProgramDirectory();
+
 // Tests only: the soundfont the next open uses instead of the system's
-// General MIDI one. nullptr restores the normal search.
+// General MIDI one, and the folder taken for the program's. nullptr
+// restores the normal search.
 void SetSoundFontForTests(const char* path);
+void SetProgramDirectoryForTests(const char* path);
 
 }  // namespace portable

@@ -42,6 +42,7 @@ struct State {
   std::vector<std::uint32_t> pictureRGB;
   std::vector<std::uint32_t> client;
   stretch::Stretcher stretcher;
+  std::vector<headless::SoundReport> soundReports;
 };
 
 State& S() {
@@ -135,6 +136,7 @@ void Reset(const Config& config) {
   s.calls = nullptr;
   s.window = WindowState{};
   s.starved = false;
+  s.soundReports.clear();
   woken = false;
 }
 
@@ -165,6 +167,7 @@ std::uint64_t Now() { return S().now / 1000; }
 std::uint64_t NowMicros() { return S().now; }
 void Advance(std::uint32_t milliseconds) { S().now += std::uint64_t{milliseconds} * 1000; }
 bool Starved() { return S().starved; }
+const std::vector<SoundReport>& SoundReports() { return S().soundReports; }
 
 void PumpAudio(int frames) {
   std::lock_guard<std::mutex> guard(audioLock);
@@ -332,6 +335,10 @@ bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
   S().audioUser = user;
   S().audioRate = sampleRate;
   return true;
+}
+
+void SoundUnavailable(SoundProblem problem, const char* detail) {
+  S().soundReports.push_back(headless::SoundReport{problem, detail != nullptr ? detail : ""});
 }
 
 void AudioClose() {

@@ -89,6 +89,14 @@ const std::vector<float>& Audio();
 bool AudioIsOpen();
 int AudioRate();
 
+// Every SoundUnavailable call so far, kept and never printed: offline runs
+// and tests stay quiet.
+struct SoundReport {
+  host::SoundProblem problem;
+  std::string detail;
+};
+const std::vector<SoundReport>& SoundReports();
+
 // Set when WaitEvent found nothing scheduled: the run would have blocked for
 // ever, so the host delivered a Close instead.
 bool Starved();
