@@ -34,6 +34,131 @@ inline std::int32_t EdgeColumn(std::int32_t x, std::int32_t accumulator) {
 }
 
 constexpr std::int32_t ScreenRows = 200;
+constexpr std::int32_t ScreenColumns = 320;
+
+// A face's depth and its mesh number: what SortFaces compares, and which
+// record it moves.
+struct DepthKey {
+  float z;
+  std::int32_t face;
+};
+
+// SortFaces on the keys alone: the same comparisons and the same exchanges,
+// so the same order, with 8-byte entries moved instead of whole records.
+void SortKeys(DepthKey* list, std::uint16_t lo, std::uint16_t hi) {
+  int i = lo;
+  int j = hi;
+  const float pivot = list[(lo + hi) / 2].z;
+  do {
+    while (list[i].z > pivot) ++i;
+    while (list[j].z < pivot) --j;
+    if (i <= j) {
+      std::swap(list[i], list[j]);
+      ++i;
+      --j;
+    }
+  } while (j > i);
+  if (lo < j) SortKeys(list, lo, static_cast<std::uint16_t>(j));
+  if (i < hi) SortKeys(list, static_cast<std::uint16_t>(i), hi);
+}
+
+// The keys list[1..n] far to near by a radix sort on the depth's bits. When
+// no two depths are equal (and none is NaN) a non-increasing order is
+// unique, so it is SortKeys' order; otherwise the order of equal depths is
+// SortKeys' own, and false says it must be sorted that way instead.
+bool SortDistinctKeys(DepthKey* list, int n) {
+  DepthKey spare[CTorus::FaceCount + 1];
+  if (n > CTorus::FaceCount) return false;
+  // Descending floats as ascending unsigned integers.
+  auto order = [](float z) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &z, sizeof bits);
+    bits = (bits & 0x80000000u) != 0 ? ~bits : bits | 0x80000000u;
+    return ~bits;
+  };
+  DepthKey* from = list + 1;
+  DepthKey* to = spare + 1;
+  for (int shift = 0; shift < 32; shift += 8) {
+    int count[257] = {};
+    for (int k = 0; k < n; ++k) ++count[((order(from[k].z) >> shift) & 255) + 1];
+    for (int b = 0; b < 256; ++b) count[b + 1] += count[b];
+    for (int k = 0; k < n; ++k) to[count[(order(from[k].z) >> shift) & 255]++] = from[k];
+    std::swap(from, to);
+  }
+  // Four passes leave the result where it started.
+  for (int k = 0; k + 1 < n; ++k)
+    if (!(list[k + 1].z > list[k + 2].z)) return false;
+  return n == 0 || !std::isnan(list[1].z);
+}
+
+// CTorus::HLine on the rows of one pixel type.
+template <typename Pixel>
+inline void Span(Pixel* const* rows, std::int32_t x1, std::int32_t x2, std::int32_t y, Pixel colour) {
+  std::int32_t left = x1, right = x2;
+  if (!(x2 > x1)) std::swap(left, right);
+  if (left < 0) left = 0;
+  if (right >= ScreenColumns) right = ScreenColumns - 1;
+  if (right < left) return;
+  Pixel* run = rows[y] + left;
+  const std::int32_t n = right - left + 1;
+#if DEMO_HAVE_SSE2
+  // Whole vectors from the left, and one more ending at the right end,
+  // overlapping the last: the same colour written twice is written once.
+  constexpr std::int32_t Lanes = 16 / sizeof(Pixel);
+  if (n >= Lanes) {
+    const __m128i c = sizeof(Pixel) == 4 ? _mm_set1_epi32(static_cast<int>(colour))
+                                         : _mm_set1_epi16(static_cast<std::int16_t>(colour));
+    for (std::int32_t i = 0; i + Lanes <= n; i += Lanes)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(run + i), c);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run + n - Lanes), c);
+    return;
+  }
+#endif
+  std::fill(run, run + n, colour);
+}
+
+// CTorus::FillTriangle on the rows of one pixel type.
+template <typename Pixel>
+void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t x2,
+              std::int32_t y2, std::int32_t x3, std::int32_t y3, Pixel colour) {
+  // Strict tests: vertices on one row are exchanged too, which decides the
+  // edges walked.
+  if (!(y2 > y1)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (!(y3 > y1)) {
+    std::swap(x1, x3);
+    std::swap(y1, y3);
+  }
+  if (!(y3 > y2)) {
+    std::swap(x2, x3);
+    std::swap(y2, y3);
+  }
+  if (y1 >= ScreenRows || y3 < 0) return;
+
+  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
+  // accumulators advance on off-screen rows too.
+  std::int32_t a = 0, b = 0, c = 0;
+  if (y1 < y2) {
+    const std::int32_t da = Slope(x2 - x1, y2 - y1);
+    const std::int32_t db = Slope(x3 - x1, y3 - y1);
+    for (std::int32_t y = y1; y < y2; ++y) {
+      if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
+      a = Add32(a, da);
+      b = Add32(b, db);
+    }
+  }
+  if (y2 < y3) {
+    const std::int32_t dc = Slope(x3 - x2, y3 - y2);
+    const std::int32_t db = Slope(x3 - x1, y3 - y1);
+    for (std::int32_t y = y2; y <= y3; ++y) {
+      if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
+      c = Add32(c, dc);
+      b = Add32(b, db);
+    }
+  }
+}
 
 }  // namespace
 
@@ -96,26 +221,56 @@ bool CTorus::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   });
 }
 
-void CTorus::DrawFrame(CDisplay& display, std::int32_t t) {
-  DrawBackground(display);
+void CTorus::DrawFrame(CDisplay& display, std::int32_t t, Loops loops) {
+  DrawBackground(display, loops);
   Transform(t);
   DrawFaces(display);
 }
 
 // Writes each row through the surface's row table, as PutPixel would, but
 // tests the pixel format once per row rather than once per pixel.
-void CTorus::DrawBackground(CDisplay& display) const {
+void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
   CSurface& back = *display.Back;
   std::uint32_t green[256];
   for (int b = 0; b < 256; ++b) green[b] = BackgroundColour(back, std::uint8_t(b));
+  [[maybe_unused]] const bool vector = DEMO_HAVE_SSE2 && loops == Loops::Vector;
   for (int y = 0; y < BackgroundHeight; ++y) {
     const std::uint8_t* bytes = Background[y];
+    int x = 0;
     if (back.BitsPerPixel == 32) {
       std::uint32_t* row = back.Rows32[y];
-      for (int x = 0; x < BackgroundWidth; ++x) row[x] = green[bytes[x]];
+#if DEMO_HAVE_SSE2
+      // Sixteen pixels at a time: green = 2 x byte, kept to a byte as
+      // RGBToColor takes it, in bits 8 to 15.
+      for (; vector && x + 16 <= BackgroundWidth; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
+        const __m128i g = _mm_add_epi8(b, b);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i low = _mm_unpacklo_epi8(zero, g);  // g << 8 in 16-bit lanes
+        const __m128i high = _mm_unpackhi_epi8(zero, g);
+        auto* o = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
+        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
+        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
+        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+      }
+#endif
+      for (; x < BackgroundWidth; ++x) row[x] = green[bytes[x]];
     } else if (back.BitsPerPixel == 16) {
       std::uint16_t* row = back.Rows16[y];
-      for (int x = 0; x < BackgroundWidth; ++x) row[x] = std::uint16_t(green[bytes[x]]);
+#if DEMO_HAVE_SSE2
+      // Green's top six bits in bits 5 to 10.
+      for (; vector && x + 16 <= BackgroundWidth; x += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
+        const __m128i g = _mm_add_epi8(b, b);
+        const __m128i zero = _mm_setzero_si128();
+        auto pack = [](__m128i g16) { return _mm_slli_epi16(_mm_srli_epi16(g16, 2), 5); };
+        auto* o = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(o + 0, pack(_mm_unpacklo_epi8(g, zero)));
+        _mm_storeu_si128(o + 1, pack(_mm_unpackhi_epi8(g, zero)));
+      }
+#endif
+      for (; x < BackgroundWidth; ++x) row[x] = std::uint16_t(green[bytes[x]]);
     }
   }
 }
@@ -161,14 +316,25 @@ void CTorus::Transform(std::int32_t t) {
 }
 
 void CTorus::DrawFaces(CDisplay& display) {
+  // The list refilled in mesh order and sorted as SortFaces sorts it, with
+  // the sort done on depths and face numbers.
+  Vector3 centres[FaceCount];
+  DepthKey keys[FaceCount + 1];
   for (int i = 0; i < FaceCount; ++i) {
-    TorusFace& d = DrawList[i + 1];
-    std::memcpy(d.Corner, Faces[i].Corner, sizeof d.Corner);
-    TransformPoint(Matrix, Faces[i].Centre, d.Centre);
+    TransformPoint(Matrix, Faces[i].Centre, centres[i]);
+    keys[i + 1] = {centres[i].z, i};
   }
-  SortFaces(1, FaceCount);
+  if (!SortDistinctKeys(keys, FaceCount)) {
+    for (int i = 0; i < FaceCount; ++i) keys[i + 1] = {centres[i].z, i};
+    SortKeys(keys, 1, FaceCount);
+  }
+  for (int k = 1; k <= FaceCount; ++k) {
+    TorusFace& d = DrawList[k];
+    std::memcpy(d.Corner, Faces[keys[k].face].Corner, sizeof d.Corner);
+    d.Centre = centres[keys[k].face];
+  }
 
-  const CSurface& back = *display.Back;
+  CSurface& back = *display.Back;
   for (int k = 1; k <= FaceCount; ++k) {
     TorusFace& f = DrawList[k];
     const Vector3& p0 = Projected[f.Corner[0]];
@@ -183,8 +349,13 @@ void CTorus::DrawFaces(CDisplay& display) {
     const std::int32_t x1 = RoundInt32(p1.x), y1 = RoundInt32(p1.y);
     const std::int32_t x2 = RoundInt32(p2.x), y2 = RoundInt32(p2.y);
     const std::int32_t x3 = RoundInt32(p3.x), y3 = RoundInt32(p3.y);
-    FillTriangle(display, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
-    FillTriangle(display, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
+    if (back.BitsPerPixel == 32) {
+      Triangle(back.Rows32, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
+      Triangle(back.Rows32, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
+    } else if (back.BitsPerPixel == 16) {
+      Triangle(back.Rows16, x0, y0, x1, y1, x2, y2, std::uint16_t(Colour1(back, intensity)));
+      Triangle(back.Rows16, x2, y2, x3, y3, x1, y1, std::uint16_t(Colour2(back, intensity)));
+    }
   }
 }
 
@@ -207,61 +378,22 @@ void CTorus::SortFaces(std::uint16_t lo, std::uint16_t hi) {
 
 void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int32_t y,
                    std::uint32_t colour) {
-  std::int32_t left = x1, right = x2;
-  if (!(x2 > x1)) std::swap(left, right);
-  if (left < 0) left = 0;
-  if (right >= BackgroundWidth) right = BackgroundWidth - 1;
-  if (right < left) return;
   // The stores PutPixel makes for x = left..right, as one run.
   CSurface& back = *display.Back;
   if (back.BitsPerPixel == 32)
-    std::fill(back.Rows32[y] + left, back.Rows32[y] + right + 1, colour);
+    Span(back.Rows32, x1, x2, y, colour);
   else if (back.BitsPerPixel == 16)
-    std::fill(back.Rows16[y] + left, back.Rows16[y] + right + 1, std::uint16_t(colour));
+    Span(back.Rows16, x1, x2, y, std::uint16_t(colour));
 }
 
 void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                           std::int32_t y2, std::int32_t x3, std::int32_t y3,
                           std::uint32_t colour) {
-  // Strict tests: vertices on one row are exchanged too, which decides the
-  // edges walked.
-  if (!(y2 > y1)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  if (!(y3 > y1)) {
-    std::swap(x1, x3);
-    std::swap(y1, y3);
-  }
-  if (!(y3 > y2)) {
-    std::swap(x2, x3);
-    std::swap(y2, y3);
-  }
-  if (y1 >= ScreenRows || y3 < 0) return;
-
-  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
-  // accumulators advance on off-screen rows too.
-  std::int32_t a = 0, b = 0, c = 0;
-  if (y1 < y2) {
-    const std::int32_t da = Slope(x2 - x1, y2 - y1);
-    const std::int32_t db = Slope(x3 - x1, y3 - y1);
-    for (std::int32_t y = y1; y < y2; ++y) {
-      if (y >= 0 && y < ScreenRows)
-        HLine(display, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
-      a = Add32(a, da);
-      b = Add32(b, db);
-    }
-  }
-  if (y2 < y3) {
-    const std::int32_t dc = Slope(x3 - x2, y3 - y2);
-    const std::int32_t db = Slope(x3 - x1, y3 - y1);
-    for (std::int32_t y = y2; y <= y3; ++y) {
-      if (y >= 0 && y < ScreenRows)
-        HLine(display, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
-      c = Add32(c, dc);
-      b = Add32(b, db);
-    }
-  }
+  CSurface& back = *display.Back;
+  if (back.BitsPerPixel == 32)
+    Triangle(back.Rows32, x1, y1, x2, y2, x3, y3, colour);
+  else if (back.BitsPerPixel == 16)
+    Triangle(back.Rows16, x1, y1, x2, y2, x3, y3, std::uint16_t(colour));
 }
 
 bool CTorus::FacesCamera(const Vector3& p0, const Vector3& p1, const Vector3& p2) {

@@ -9,6 +9,7 @@
 #include "presentation/_display.h"
 #include "presentation/_surface.h"
 #include "presentation/_window.h"
+#include "runtime/_simd.h"
 #include "_dxmath.h"
 
 struct TorusFace {
@@ -51,9 +52,10 @@ class CTorus {
   void MakeNoise(std::uint8_t n);
 
   // One frame body at animation time t: background, transform, faces.
-  void DrawFrame(CDisplay& display, std::int32_t t);
+  // `loops` chooses the scalar loops for the tests.
+  void DrawFrame(CDisplay& display, std::int32_t t, Loops loops = Loops::Vector);
   // Every pixel of the back buffer from the background, in shades of green.
-  void DrawBackground(CDisplay& display) const;
+  void DrawBackground(CDisplay& display, Loops loops = Loops::Vector) const;
   // Builds Matrix for time t and takes the vertices to Projected as
   // (screen column, screen row, depth).
   void Transform(std::int32_t t);
