@@ -1,0 +1,22 @@
+// Plain frame bodies of the blobs and the torus, step by step as the scenes
+// are described, every pixel through PutPixel (those of the bump, bars and
+// tunnel are in the scene tests' fixtures).
+#pragma once
+
+#include <cstdint>
+
+#include "presentation/_display.h"
+#include "scenes/TBlobs.h"
+#include "torus/TTorus.h"
+
+namespace plain {
+
+// Five divisions per pixel, column by column.
+void BlobsFrame(const CBlobs& blobs, CDisplay& display, std::int32_t time);
+
+// Background pixel by pixel, the transform, the draw list refilled and
+// sorted as whole records by SortFaces, every triangle walked row by row
+// and every span pixel by pixel.
+void TorusFrame(CTorus& torus, CDisplay& display, std::int32_t t);
+
+}  // namespace plain
