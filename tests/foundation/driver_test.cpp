@@ -84,25 +84,32 @@ TEST(Driver, ClosingTheWindowEndsTheRun) {
   headless::AtPresent(0, headless::Simple(host::EventKind::Close));
   const Outcome o = RunProgram();
   EXPECT_EQ(o.code, 0);
-  EXPECT_LE(o.presents, 1) << "the close is handled by the first pump step, the quit by the second";
+  // The first pump step closes and destroys the window, so that step's frame
+  // reaches no screen; the second fetches the quit.
+  EXPECT_EQ(o.presents, 0) << "nothing is shown after the window is gone";
   EXPECT_FALSE(headless::Starved());
   ExpectCleanTeardown();
 }
 
 TEST(Driver, RunsAllFiveScenesAndEndsByItself) {
   harness::ResetProgram({});
-  int blackFrames = 0;
-  bool lastBlack = false;
-  headless::ObservePresents([&](const host::Picture& p, int) {
-    lastBlack = AllBlack(p);
-    if (lastBlack) ++blackFrames;
+  std::vector<int> blacks;  // presents that were all black
+  headless::ObservePresents([&](const host::Picture& p, int i) {
+    if (AllBlack(p)) blacks.push_back(i);
   });
   const Outcome o = RunProgram();
   EXPECT_EQ(o.code, 0);
   EXPECT_TRUE(o.boxes.empty());
-  EXPECT_TRUE(lastBlack) << "the fifth scene ends with its black frame";
-  EXPECT_GE(blackFrames, 5);
-  EXPECT_GT(o.presents, 5 * 17 * 30);
+  // Each scene shows 17 s of frames, one more at its start and its black
+  // frame last. The virtual clock gives the unpaced scenes one refresh a
+  // frame (60 a second); the bars and blobs, paced to 15 ms on a clock whose
+  // every read costs 1 ms, take two.
+  const int frames[] = {17 * 60 + 2, 17 * 30 + 2, 17 * 30 + 2, 17 * 60 + 2, 17 * 60 + 2};
+  std::vector<int> wantBlacks;
+  int end = 0;
+  for (int n : frames) wantBlacks.push_back((end += n) - 1);
+  EXPECT_EQ(blacks, wantBlacks) << "one black frame, the last, in each of the five scenes";
+  EXPECT_EQ(o.presents, end);
   EXPECT_FALSE(headless::Starved());
   ExpectCleanTeardown();
 }

@@ -18,13 +18,13 @@ TEST(Faults, UnknownNamesAreRefused) {
   }
 }
 
-TEST(Faults, EveryListedCallIsConsultedByAStartAndAPresent) {
+TEST(Faults, EveryNamedCallIsConsultedByAStartAndAPresent) {
   {
     harness::Stage stage(32);
     stage.display->Flip(true);
   }
   for (const std::string_view name : portable::FaultNames)
-    EXPECT_GT(portable::CallCount(std::string(name)), 0) << name << " is listed but never consulted";
+    EXPECT_GT(portable::CallCount(std::string(name)), 0) << name << " is in FaultNames but never consulted";
 }
 
 }  // namespace

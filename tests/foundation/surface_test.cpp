@@ -69,7 +69,11 @@ TEST_P(SurfaceAtDepth, RowsFollowThePaddedPitch) {
   const RGBTriple last = harness::BackPixel(*stage.display, 319, 199);
   EXPECT_EQ(back->GetPixel(319, 199), back->RGBToColor(10, 20, 30));
   EXPECT_EQ(back->GetPixel(0, 0), 0u) << "writing row 1 must not touch row 0";
-  EXPECT_NEAR(last.R, 10, 8);
+  // 5-6-5 keeps the top bits of each channel, widened back by the tables.
+  const bool narrow = GetParam() == 16;
+  EXPECT_EQ(last.R, narrow ? Expand5[10 >> 3] : 10);
+  EXPECT_EQ(last.G, narrow ? Expand6[20 >> 2] : 20);
+  EXPECT_EQ(last.B, narrow ? Expand5[30 >> 3] : 30);
 }
 
 TEST_P(SurfaceAtDepth, FillSetsEveryPixel) {

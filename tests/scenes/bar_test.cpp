@@ -1,4 +1,4 @@
-// The twisting bars: the edges and colours of the worked columns, the faces
+// The twisting bars: the edges and colours of chosen columns, the faces
 // drawn only when they face the viewer, and the stencil mapped onto a span.
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ int StencilRowFor(int k, int span, int n) { return ((k + 1) * n + span - 1) / sp
 
 class BarAtDepth : public ::testing::TestWithParam<int> {};
 
-TEST_P(BarAtDepth, WorkedColumnsWithAnAllBlackStencil) {
+TEST_P(BarAtDepth, ChosenColumnsWithAnAllBlackStencil) {
   const struct {
     double frame;
     int column;
@@ -214,7 +214,7 @@ TEST_P(BarAtDepth, FramesMatchThePlainFrameWithExtendedSines) {
 }
 
 // The loaded stencil: where it is not black the cleared buffer stays black.
-TEST_P(BarAtDepth, FirstFrameCutsTheWorkedColumnsWithTheLoadedStencil) {
+TEST_P(BarAtDepth, FirstFrameCutsTheChosenColumnsWithTheLoadedStencil) {
   harness::Stage stage(GetParam());
   ASSERT_TRUE(stage.display->Ready());
   CDisplay& display = *stage.display;

@@ -59,8 +59,9 @@ class MemoryDisplay {
 // Raw back-buffer pixels, row by row.
 std::vector<std::uint32_t> Snapshot(const CSurface& surface);
 
-// Plain frame bodies, step by step as the scenes are described, through
-// GetPixel, ColorToRGB, RGBToColor and PutPixel only.
+// Plain frame bodies, one pixel at a time in the order the scenes compute
+// them, through GetPixel, ColorToRGB, RGBToColor and PutPixel only: the
+// twins the fast frames are compared with.
 void ReferenceBumpFrame(CDisplay& display, std::int32_t angle);
 void ReferenceBarFrame(CDisplay& display, double frameCounter);
 // The accumulator walk over the whole stencil column; rows outside the back

@@ -68,7 +68,7 @@ struct ClipCase {
   RECT rect;
 };
 
-TEST(Sprite, ClipsToTheTargetAsSpecified) {
+TEST(Sprite, ClipsToTheTargetAtEveryEdge) {
   const ClipCase cases[] = {
       // The tunnel's text picture rising through the back buffer.
       {"Y 200", 320, 200, 320, 750, 0, 200, 1, 0, false, 0, 0, {}},

@@ -65,7 +65,7 @@ TEST(Tunnel, TextureFollowsTheTorusBackgroundsDraws) {
   EXPECT_EQ(outOfRange, 0);
 }
 
-TEST(Tunnel, TextureAfterTheTorusPreparedIsTheListedOne) {
+TEST(Tunnel, TextureAfterTheTorusPreparedHasItsKnownTexels) {
   // In the chain the torus scene prepares just before the tunnel; its
   // background's draws must leave the generator where the texture expects it.
   harness::Stage stage(32);
@@ -101,7 +101,7 @@ TEST(Tunnel, PrepareMakesTheSpriteTextureAndTables) {
   EXPECT_EQ(tunnel->Angle[0][0], -105);
 }
 
-TEST(Tunnel, TablesAtTheListedPixels) {
+TEST(Tunnel, TablesAtCentreAndCornerPixels) {
   auto tunnel = NewTunnel();
   tunnel->BuildTables(SizedDisplay());
   const struct {
@@ -254,7 +254,7 @@ std::vector<std::uint32_t> ExpectedFrame(CTunnel& tunnel, CDisplay& display, int
   return fixtures::Snapshot(r.back.surface);
 }
 
-TEST_P(TunnelAtDepth, ClockFromZeroGivesTheListedOffsets) {
+TEST_P(TunnelAtDepth, ClockFromZeroGivesTheFirstElevenOffsets) {
   harness::Stage stage(GetParam());
   ASSERT_TRUE(stage.display->Ready());
   MarkText(*stage.display->Bitmaps[TextBitmap]);

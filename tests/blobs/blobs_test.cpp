@@ -83,7 +83,7 @@ TEST_P(BlobsAtDepth, FramesMatchThePlainComputation) {
   }
 }
 
-TEST_P(BlobsAtDepth, WorkedColoursOfTheFirstFrame) {
+TEST_P(BlobsAtDepth, FirstFrameColoursAtChosenPixels) {
   harness::Stage stage(GetParam());
   auto blobs = Prepared();
   blobs->DrawFrame(*stage.display, 2);
