@@ -180,7 +180,9 @@ class FailedReinit : public ::testing::TestWithParam<std::tuple<SceneCase, Step>
 // fails: it is reported once, the scene ends at its next pump step without
 // drawing through what is missing, and nothing of either set is left.
 TEST_P(FailedReinit, IsReportedOnceAndEndsTheScene) {
-  const auto& [scene, step] = GetParam();
+  // Not a structured binding: the lambda below captures them.
+  const SceneCase& scene = std::get<0>(GetParam());
+  const Step& step = std::get<1>(GetParam());
   {
     harness::Stage stage(scene.depth);
     headless::ObservePresents([&](const host::Picture&, int index) {

@@ -89,18 +89,18 @@ TEST(Window, ProcedureAnswersItsMessages) {
   EXPECT_EQ(FullScreen, 0);
 
   EXPECT_EQ(WindowProc(w, WM_KEYDOWN, 'A', 0), 0);
-  EXPECT_EQ(KeyState['A'], 1);
+  EXPECT_EQ(KeyState[BYTE{'A'}], 1);
   EXPECT_EQ(WindowProc(w, WM_KEYDOWN, 'A', 0), 0);  // auto-repeat keeps it down
-  EXPECT_EQ(KeyState['A'], 1);
+  EXPECT_EQ(KeyState[BYTE{'A'}], 1);
   EXPECT_EQ(WindowProc(w, WM_KEYUP, 'A', 0), 0);
-  EXPECT_EQ(KeyState['A'], 0);
+  EXPECT_EQ(KeyState[BYTE{'A'}], 0);
   // Only the low word is the key; codes beyond the table are ignored.
   WindowProc(w, WM_KEYDOWN, (7u << 16) | 'B', 0);
-  EXPECT_EQ(KeyState['B'], 1);
+  EXPECT_EQ(KeyState[BYTE{'B'}], 1);
   WindowProc(w, WM_KEYDOWN, 300, 0);
   // System keys go to the default handling and leave the key table alone.
   WindowProc(w, WM_SYSKEYDOWN, 'C', 1 << 29);
-  EXPECT_EQ(KeyState['C'], 0);
+  EXPECT_EQ(KeyState[BYTE{'C'}], 0);
 
   // Only the low word of a command is compared: any high word toggles.
   EXPECT_EQ(WindowProc(w, WM_COMMAND, (5u << 16) | FullScreenCommand, 0), 0);
