@@ -122,14 +122,14 @@ void PumpFor(Uint32 ms) {
   }
 }
 
-// Handles events until the window's geometry has been quiet for kQuietMs, or
+// Handles events until the window's geometry has been quiet for QuietMs, or
 // `until` (in ticks) has come.
 void PumpUntilQuiet(Uint32 until) {
-  constexpr Uint32 kQuietMs = 40;  // no geometry news for this long: the manager is done
+  constexpr Uint32 QuietMs = 40;  // no geometry news for this long: the manager is done
   State& s = S();
   for (;;) {
     s.geometryNews = false;
-    PumpFor(kQuietMs);
+    PumpFor(QuietMs);
     if (!s.geometryNews) return;
     if (static_cast<Sint32>(SDL_GetTicks() - until) >= 0) return;
   }

@@ -12,8 +12,8 @@ namespace sdlhost {
 
 namespace {
 
-constexpr Uint32 kSettleMs = 300;  // longest wait for the manager to redecorate a window
-constexpr Uint32 kPlaceMs = 1500;  // longest attempt at one exact placement
+constexpr Uint32 SettleMs = 300;  // longest wait for the manager to redecorate a window
+constexpr Uint32 PlaceMs = 1500;  // longest attempt at one exact placement
 
 // Whether the decoration the manager draws matches the window's frame state.
 bool BordersSettled() {
@@ -53,16 +53,16 @@ void Place() {
     SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
     s.framed = s.wantFramed;
   }
-  while (!BordersSettled() && SDL_GetTicks() - start < kSettleMs) PumpFor(5);
-  PumpUntilQuiet(start + kPlaceMs);
+  while (!BordersSettled() && SDL_GetTicks() - start < SettleMs) PumpFor(5);
+  PumpUntilQuiet(start + PlaceMs);
   for (;;) {
     const host::Rect now = Actual();
     const bool sized = now.width == width && now.height == height;
     const bool moved = now.x == want.x && now.y == want.y;
-    if ((sized && moved) || SDL_GetTicks() - start >= kPlaceMs) break;
+    if ((sized && moved) || SDL_GetTicks() - start >= PlaceMs) break;
     if (!sized) SDL_SetWindowSize(s.window, width, height);
     if (!moved) SDL_SetWindowPosition(s.window, want.x, want.y);
-    PumpUntilQuiet(start + kPlaceMs);
+    PumpUntilQuiet(start + PlaceMs);
   }
   s.placing = false;
   s.painted = false;

@@ -17,7 +17,7 @@ namespace sdlhost {
 
 namespace {
 
-constexpr Uint32 kDrawnMs = 1000;  // longest wait for the server to finish a frame
+constexpr Uint32 DrawnMs = 1000;  // longest wait for the server to finish a frame
 
 struct Strip {
   XImage* image = nullptr;
@@ -68,7 +68,7 @@ struct XShmPresenter::Impl {
   int next = 0;  // the strip the next present goes into
 
   // Handles the server's completion news until strip `s` is free, at most
-  // kDrawnMs; false if the server stays silent.
+  // DrawnMs; false if the server stays silent.
   bool AwaitFree(Strip& s) {
     const Uint32 start = SDL_GetTicks();
     while (s.pending > 0) {
@@ -82,9 +82,9 @@ struct XShmPresenter::Impl {
       }
       if (s.pending == 0) break;
       const Uint32 spent = SDL_GetTicks() - start;
-      if (spent >= kDrawnMs) return false;
+      if (spent >= DrawnMs) return false;
       pollfd fd{ConnectionNumber(display), POLLIN, 0};
-      poll(&fd, 1, static_cast<int>(kDrawnMs - spent));
+      poll(&fd, 1, static_cast<int>(DrawnMs - spent));
     }
     return true;
   }
