@@ -2,7 +2,13 @@
 
 #include <zlib.h>
 
+#include <cstring>
+#include <memory>
 #include <string_view>
+
+#ifdef PNG_WITH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace png {
 
@@ -21,21 +27,51 @@ void Chunk(std::vector<std::uint8_t>& out, std::string_view type, const std::vec
   Put32(out, static_cast<std::uint32_t>(crc));
 }
 
+// The zlib stream of `raw`, or empty.
+std::vector<std::uint8_t> Deflate(const std::vector<std::uint8_t>& raw, Compression compression) {
+  std::vector<std::uint8_t> packed;
+#ifdef PNG_WITH_LIBDEFLATE
+  if (compression == Compression::Fast) {
+    // Level 1 of libdeflate, whole buffer at once: about twice zlib's level 1
+    // in speed, and smaller.
+    struct Free {
+      void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local const std::unique_ptr<libdeflate_compressor, Free> compressor(
+        libdeflate_alloc_compressor(1));
+    if (compressor == nullptr) return {};
+    packed.resize(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    packed.resize(
+        libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), packed.data(), packed.size()));
+    return packed;
+  }
+#endif
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  packed.resize(packedSize);
+  const int level = compression == Compression::Smallest ? 9 : 1;
+  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK)
+    return {};
+  packed.resize(packedSize);
+  return packed;
+}
+
 // `pixels` holds height rows of `rowBytes`; colour type 2 (RGB) or 3 (palette).
 std::vector<std::uint8_t> Encode(int width, int height, int rowBytes, std::uint8_t colourType,
-                                 std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette) {
-  std::vector<std::uint8_t> raw;  // each row: filter type 0 (none), then the pixels
-  raw.reserve((static_cast<std::size_t>(rowBytes) + 1) * static_cast<std::size_t>(height));
+                                 std::span<const std::uint8_t> pixels, std::span<const std::uint8_t> palette,
+                                 Compression compression) {
+  // Each row: filter type 0 (none), then the pixels. Kept from call to call,
+  // so that a run of frames does not fault fresh pages in for every one.
+  thread_local std::vector<std::uint8_t> raw;
+  const std::size_t stride = static_cast<std::size_t>(rowBytes) + 1;
+  raw.resize(stride * static_cast<std::size_t>(height));
   for (int y = 0; y < height; ++y) {
-    raw.push_back(0);
-    const auto row = pixels.subspan(static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes),
-                                    static_cast<std::size_t>(rowBytes));
-    raw.insert(raw.end(), row.begin(), row.end());
+    std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * stride;
+    row[0] = 0;
+    std::memcpy(row + 1, pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(rowBytes),
+                static_cast<std::size_t>(rowBytes));
   }
-  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
-  std::vector<std::uint8_t> packed(packedSize);
-  if (compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
-  packed.resize(packedSize);
+  const std::vector<std::uint8_t> packed = Deflate(raw, compression);
+  if (packed.empty()) return {};
 
   std::vector<std::uint8_t> header;
   Put32(header, static_cast<std::uint32_t>(width));
@@ -57,17 +93,18 @@ bool Fits(int width, int height, std::size_t bytes, std::size_t bytesPerPixel) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeRgb(int width, int height, std::span<const std::uint8_t> rgb) {
+std::vector<std::uint8_t> EncodeRgb(int width, int height, std::span<const std::uint8_t> rgb,
+                                    Compression compression) {
   if (!Fits(width, height, rgb.size(), 3)) return {};
-  return Encode(width, height, width * 3, 2, rgb, {});
+  return Encode(width, height, width * 3, 2, rgb, {}, compression);
 }
 
 std::vector<std::uint8_t> EncodeIndexed(int width, int height, std::span<const std::uint8_t> indices,
-                                        std::span<const std::uint8_t> palette) {
+                                        std::span<const std::uint8_t> palette, Compression compression) {
   if (!Fits(width, height, indices.size(), 1) || palette.empty() || palette.size() % 3 != 0 ||
       palette.size() > 256 * 3)
     return {};
-  return Encode(width, height, width, 3, indices, palette);
+  return Encode(width, height, width, 3, indices, palette, compression);
 }
 
 }  // namespace png
