@@ -1,0 +1,169 @@
+#!/usr/bin/env bash
+# Reliability checks, each bounded in time for the test command and longer
+# when run by hand:
+#   memcheck  the unit tests and the whole program headless with its music
+#             (render-music) under valgrind: no error, no definite or
+#             indirect leak (what is not ours: memcheck.supp)
+#   soak      every scene for thousands of frames with flat memory, and the
+#             lost-screen table at 10000 frames
+#   fuzz      the BMP reader and the MIDI reader under libFuzzer (clang)
+#
+#   tests/reliability/run.sh BUILD_DIR [memcheck|soak|fuzz ...]
+#
+# Settings: FUZZ_SECONDS (per fuzzer, default 30), DEMO_SOAK_SCALE (default
+# 0.02; 1 is a million tunnel frames and 250000 of each other scene),
+# DEMO_LOST_SCREEN_FRAMES (default 10000). Exits non-zero if any check fails.
+set -uo pipefail
+
+build=${1:?usage: tests/reliability/run.sh BUILD_DIR [memcheck|soak|fuzz ...]}
+build=$(cd "$build" && pwd)
+shift
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] || checks=(memcheck soak fuzz)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+
+jobs=$(nproc)
+work=$(mktemp -d /tmp/reliability.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+failed=0
+ok() { echo "ok: $*"; }
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# Runs the job lines of file $1 ("name<TAB>folder<TAB>command", command
+# split at spaces) $jobs at a time; each job's output goes to $work/NAME.log
+# and its exit code to $work/NAME.rc.
+run_jobs() {
+  tr '\n' '\0' <"$1" | xargs -0 -P "$jobs" -I{} bash -c '
+    IFS=$'"'"'\t'"'"' read -r name dir cmd <<<"$1"
+    log="'"$work"'/$name.log"
+    start=$SECONDS
+    cd "$dir" && $cmd >"$log" 2>&1
+    rc=$?
+    echo "$((SECONDS - start)) s" >>"$log"
+    echo $rc >"'"$work"'/$name.rc"' _ {}
+}
+
+memcheck() {
+  local vg="valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect"
+  vg+=" --errors-for-leak-kinds=definite,indirect --suppressions=$here/memcheck.supp"
+  local list=$work/memcheck.jobs
+  : >"$list"
+  local t name
+  for t in "$build"/tests/*/*_test "$build"/tests/*/*_tests; do
+    [ -x "$t" ] || continue
+    name=$(basename "$t")
+    case $name in
+      x11_host_test) continue ;;  # needs an X server: tests/x11 runs it
+      soak_tests) continue ;;     # the soak below
+    esac
+    # The two longest suites in halves, so that the cores stay busy.
+    case $name in
+      music_tests | foundation_tests)
+        printf 'mc-%s-0\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 DEMO_LOST_SCREEN_FRAMES=200 %s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
+        printf 'mc-%s-1\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 DEMO_LOST_SCREEN_FRAMES=200 %s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
+        ;;
+      # Valgrind does x87 arithmetic at double precision: the checks of the
+      # software extended type against the hardware's cannot hold under it.
+      runtime_tests)
+        printf 'mc-%s\t%s\t%s %s --gtest_filter=-SoftExtended.*Hardware*\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
+        ;;
+      *) printf 'mc-%s\t%s\t%s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list" ;;
+    esac
+  done
+  # The whole program headless, music and all, from start-up to teardown.
+  printf 'mc-render-music\t%s\t%s %s %s\n' "$build/tools/music" "$vg" "$build/tools/music/render-music" "$work/run.wav" >>"$list"
+  local started=$SECONDS
+  run_jobs "$list"
+  local line rc
+  while IFS=$'\t' read -r name _ _; do
+    rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
+    if [ "$rc" = 0 ]; then
+      ok "memcheck $name ($(tail -1 "$work/$name.log"))"
+    else
+      fail "memcheck $name (exit $rc)"
+      grep -E '^==[0-9]+==|FAILED|Failure' "$work/$name.log" | head -60
+    fi
+  done <"$list"
+  echo "memcheck: $((SECONDS - started)) s on $jobs cores"
+}
+
+soak() {
+  local list=$work/soak.jobs
+  local frames=${DEMO_LOST_SCREEN_FRAMES:-10000}
+  {
+    printf 'soak-flat\t%s\t%s\n' "$build" "$build/tests/reliability/soak_tests"
+    local i
+    for i in 0 1; do
+      printf 'soak-lost-%s\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=%s DEMO_LOST_SCREEN_FRAMES=%s %s --gtest_filter=Scenes/LostScreen.*\n' \
+        "$i" "$build" "$i" "$frames" "$build/tests/foundation/foundation_tests"
+    done
+  } >"$list"
+  local started=$SECONDS
+  run_jobs "$list"
+  local name rc
+  while IFS=$'\t' read -r name _ _; do
+    rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
+    if [ "$rc" = 0 ]; then
+      ok "$name ($(tail -1 "$work/$name.log"))"
+    else
+      fail "$name (exit $rc)"
+      grep -E 'FAILED|Failure|Which is|grew' "$work/$name.log" | head -40
+    fi
+  done <"$list"
+  grep -h ' frames, heap in use' "$work/soak-flat.log"
+  echo "soak: $((SECONDS - started)) s, lost screens at $frames frames, scale ${DEMO_SOAK_SCALE:-0.02}"
+}
+
+# Builds one libFuzzer target from the named sources with clang.
+build_fuzzer() {
+  local out=$1
+  shift
+  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
+    -I"$root/src/platform/portable" -I"$root/tests/music" "$@" -o "$out"
+}
+
+fuzz() {
+  local seconds=${FUZZ_SECONDS:-30}
+  local started=$SECONDS
+  build_fuzzer "$work/fuzz_bmp" "$root/tests/portable/fuzz_bmp.cpp" "$root/src/platform/portable/bmp_reader.cpp" &&
+    build_fuzzer "$work/fuzz_midi" "$root/tests/music/fuzz_midi.cpp" "$root/src/platform/portable/midi_file.cpp" ||
+    { fail "fuzz: the fuzzers do not build"; return; }
+  # Each fuzzer starts from a copy of its committed corpus, which stays as it is.
+  mkdir -p "$work/bmp" "$work/midi"
+  cp "$root"/tests/portable/corpus/* "$root"/resources/*.bmp "$work/bmp/"
+  cp "$root"/tests/music/corpus/* "$root/resources/music.mid" "$work/midi/"
+  local list=$work/fuzz.jobs
+  {
+    printf 'fuzz-bmp\t%s\t%s -max_total_time=%s -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 %s\n' "$work" "$work/fuzz_bmp" "$seconds" "$work/bmp"
+    printf 'fuzz-midi\t%s\t%s -max_total_time=%s -timeout=5 -max_len=4096 -rss_limit_mb=2048 -print_final_stats=1 %s\n' "$work" "$work/fuzz_midi" "$seconds" "$work/midi"
+  } >"$list"
+  run_jobs "$list"
+  local name rc
+  while IFS=$'\t' read -r name _ _; do
+    rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)
+    local runs cov
+    runs=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$work/$name.log" | grep -o '[0-9]*$')
+    cov=$(grep -oE 'cov: [0-9]+' "$work/$name.log" | tail -1)
+    if [ "$rc" = 0 ]; then
+      ok "$name: ${seconds} s, ${runs:-?} inputs, ${cov:-cov: ?}"
+    else
+      fail "$name (exit $rc)"
+      grep -E 'ERROR|SUMMARY|Test unit written|runtime error' "$work/$name.log" | head -20
+      # Keep the input that broke it where the developer can find it.
+      mkdir -p "$build/fuzz-crashes"
+      cp "$work"/crash-* "$work"/timeout-* "$work"/oom-* "$build/fuzz-crashes/" 2>/dev/null
+    fi
+  done <"$list"
+  echo "fuzz: $((SECONDS - started)) s with the build"
+}
+
+for check in "${checks[@]}"; do
+  case $check in
+    memcheck | soak | fuzz) echo "== reliability: $check"; "$check" ;;
+    *) fail "unknown check $check" ;;
+  esac
+done
+[ "$failed" -eq 0 ] || { echo "reliability: $failed check(s) failed"; exit 1; }
+echo "reliability: all checks passed"
