@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <string>
 #include <tuple>
 
@@ -66,6 +67,8 @@ struct SceneCase {
   void (*run)(harness::Stage&);
   int depth;
 };
+
+void PrintTo(const SceneCase& c, std::ostream* os) { *os << c.name << " at depth " << c.depth; }
 
 class LostScreen : public ::testing::TestWithParam<SceneCase> {};
 
@@ -145,6 +148,8 @@ struct Step {
   int nth;  // which call of that name within one set-up
   const char* text;
 };
+
+void PrintTo(const Step& s, std::ostream* os) { *os << s.call << " call " << s.nth; }
 
 const Step SetUpSteps[] = {
     {"DirectDrawCreate", 1, "Couldn`t create directdraw"},
