@@ -46,13 +46,15 @@ trap cleanup EXIT
 # ---- screens -----------------------------------------------------------------
 
 # start_screen WxHxD NAME [XVFB_ARGS...]: a fresh Xvfb on a free display with
-# openbox on it; sets SCREEN_<NAME> to the display (":N") and starts nothing else.
+# openbox on it; sets SCREEN_<NAME> to the display (":N"), XVFB_<NAME> and
+# WM_<NAME> to the two processes, and starts nothing else.
 start_screen() {
   local mode=$1 name=$2 file="$work/display.$2" n
   shift 2
   : >"$file"
   Xvfb -displayfd 3 -screen 0 "$mode" -nolisten tcp -noreset "$@" 3>"$file" >"$work/xvfb.$name.log" 2>&1 &
   started+=($!)
+  printf -v "XVFB_$name" '%s' "$!"
   for _ in $(seq 100); do
     n=$(tr -dc '0-9' <"$file")
     [ -n "$n" ] && break
@@ -64,6 +66,7 @@ start_screen() {
   fi
   DISPLAY=":$n" openbox --sm-disable >"$work/openbox.$name.log" 2>&1 &
   started+=($!)
+  printf -v "WM_$name" '%s' "$!"
   for _ in $(seq 100); do
     DISPLAY=":$n" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
     sleep 0.1
@@ -400,6 +403,61 @@ if start_screen 1024x768x24 NOSHM -extension MIT-SHM; then
     DISPLAY=$SCREEN_NOSHM xdotool key Escape
     wait_exit "$PID" 5
     [ "$CODE" = 0 ] && ok "no shared memory: Escape ends it, exit code 0" || fail "no shared memory: exit code $CODE after Escape"
+  fi
+fi
+
+# ---- a broken desktop ---------------------------------------------------------------------
+
+# The window manager killed before the program starts: the root window still
+# names its check window, which no longer exists. That is no manager at all.
+if start_screen 1024x768x24 STALE; then
+  { kill -9 "$WM_STALE" && wait "$WM_STALE"; } 2>/dev/null
+  sleep 0.3
+  if DISPLAY=$SCREEN_STALE xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+     launch "$SCREEN_STALE" stale; then
+    ok "stale manager check: the window appears"
+    DISPLAY=$SCREEN_STALE xdotool windowfocus --sync "$WID" key Escape 2>/dev/null
+    wait_exit "$PID" 5
+    [ "$CODE" = 0 ] && ok "stale manager check: Escape ends it, exit code 0" || fail "stale manager check: exit code $CODE after Escape"
+  else
+    fail "stale manager check: the program did not run ($(tail -2 "$work/demo.stale.log"))"
+  fi
+fi
+
+# The window manager dies while the program runs: nobody is left to give the
+# focus back, so the program must go on by itself, and still end on Escape.
+if start_screen 1024x768x24 WMDIES && launch "$SCREEN_WMDIES" wmdies; then
+  sleep 1
+  { kill -9 "$WM_WMDIES" && wait "$WM_WMDIES"; } 2>/dev/null
+  sleep 1
+  before=$(cpu_ticks "$PID")
+  shot "$SCREEN_WMDIES" "$work/wmdies-1.rgb"
+  sleep 1
+  shot "$SCREEN_WMDIES" "$work/wmdies-2.rgb"
+  after=$(cpu_ticks "$PID")
+  if kill -0 "$PID" 2>/dev/null && ! cmp -s "$work/wmdies-1.rgb" "$work/wmdies-2.rgb"; then
+    ok "manager dies: the demonstration goes on ($((after - before)) ticks of processor time in 1 s)"
+  else
+    fail "manager dies: the picture stands still (or the program ended: $(tail -2 "$work/demo.wmdies.log"))"
+  fi
+  DISPLAY=$SCREEN_WMDIES xdotool key Escape 2>/dev/null
+  wait_exit "$PID" 5
+  [ "$CODE" = 0 ] && ok "manager dies: Escape still ends it, exit code 0" || fail "manager dies: exit code $CODE after Escape"
+fi
+
+# The X server goes away under the running program: it ends at once with one
+# line on standard error and a non-zero code, and no handler runs twice.
+if start_screen 1024x768x24 GONE && launch "$SCREEN_GONE" gone; then
+  sleep 1
+  lines_before=$(wc -l <"$work/demo.gone.log")
+  { kill -9 "$XVFB_GONE" && wait "$XVFB_GONE"; } 2>/dev/null
+  wait_exit "$PID" 10
+  said=$(tail -n +$((lines_before + 1)) "$work/demo.gone.log")
+  n=$(printf '%s' "$said" | grep -c '')
+  if [ "$CODE" != 0 ] && [ "$CODE" != 124 ] && [ "$n" = 1 ] && ! grep -q 'XIO' <<<"$said"; then
+    ok "server gone: exit code $CODE and one line: $said"
+  else
+    fail "server gone: exit code $CODE, $n lines on standard error (want non-zero and one line): $(head -4 <<<"$said")"
   fi
 fi
 

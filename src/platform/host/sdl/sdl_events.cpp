@@ -4,6 +4,7 @@
 
 #include "sdl_keys.h"
 #include "sdl_state.h"
+#include "sdl_x11.h"
 
 namespace sdlhost {
 
@@ -78,6 +79,12 @@ void Take(const SDL_Event& e) {
           ReportFocus(true);
           return;
         case SDL_WINDOWEVENT_FOCUS_LOST:
+          // With no window manager left nobody would ever give the focus
+          // back, and an inactive program waits for it: take it back.
+          if (!ManagerRunning(s.window)) {
+            SDL_SetWindowInputFocus(s.window);
+            return;
+          }
           ReportFocus(false);
           return;
         case SDL_WINDOWEVENT_MOVED:

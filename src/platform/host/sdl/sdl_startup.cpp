@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sdl_state.h"
+#include "sdl_x11.h"
 
 namespace sdlhost {
 
@@ -71,6 +72,9 @@ void Ensure() {
                  OrUnset(x11), OrUnset(wayland), problem.c_str());
     std::exit(1);
   }
+  // Xlib's own answer to a lost server is exit(), which would run the exit
+  // handler below against the dead connection.
+  EndOnLostServer();
   // At the end of the program the server lets go of our frames' memory and
   // SDL gives back what it holds of the desktop (screen saver, cursor, its
   // connection).

@@ -5,10 +5,47 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
 
 namespace sdlhost {
 
 namespace {
+
+// Errors of the requests made while one is alive are counted, not fatal:
+// Xlib's default handler would end the process on a BadWindow.
+class CountXErrors {
+ public:
+  explicit CountXErrors(Display* display) : display_(display) {
+    XSync(display_, False);
+    errors_ = 0;
+    previous_ = XSetErrorHandler(&CountXErrors::Count);
+  }
+  ~CountXErrors() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  CountXErrors(const CountXErrors&) = delete;
+  CountXErrors& operator=(const CountXErrors&) = delete;
+
+  // Whether any request so far failed.
+  bool Failed() {
+    XSync(display_, False);
+    return errors_ != 0;
+  }
+
+ private:
+  static int Count(Display*, XErrorEvent*) {
+    ++errors_;
+    return 0;
+  }
+  static inline int errors_ = 0;
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*);
+};
 
 // Reads `count` CARDINALs or WINDOWs of a property; false if it is absent.
 bool ReadLongs(Display* display, Window window, Atom property, Atom type, long* out, unsigned long count) {
@@ -25,13 +62,43 @@ bool ReadLongs(Display* display, Window window, Atom property, Atom type, long* 
   return ok;
 }
 
-// Whether a window manager announces itself (EWMH's check window).
+// Whether a window manager announces itself (EWMH's check window). The
+// check window of a manager that was killed is gone: reading it fails, and
+// that is no manager.
 bool ManagerRuns(Display* display, Window root) {
   const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
   long child = 0;
   if (!ReadLongs(display, root, check, XA_WINDOW, &child, 1) || child == 0) return false;
+  CountXErrors errors(display);
   long self = 0;
-  return ReadLongs(display, static_cast<Window>(child), check, XA_WINDOW, &self, 1) && self == child;
+  const bool answered = ReadLongs(display, static_cast<Window>(child), check, XA_WINDOW, &self, 1);
+  return !errors.Failed() && answered && self == child;
+}
+
+std::atomic<bool> serverLost{false};
+
+// Xlib calls this once per connection that breaks; returning would exit(),
+// which runs the exit handlers, which use the dead connection again.
+int OnLostServer(Display* display) {
+  if (!serverLost.exchange(true)) {
+    const char* name = display != nullptr ? DisplayString(display) : nullptr;
+    char line[256];
+    const int n = std::snprintf(line, sizeof line, "demo: the connection to the display %s was lost; the demonstration ends\n",
+                                name != nullptr ? name : "(unknown)");
+    if (n > 0) {
+      const ssize_t written = write(STDERR_FILENO, line, static_cast<std::size_t>(n) < sizeof line ? n : sizeof line - 1);
+      (void)written;
+    }
+  }
+  _exit(1);
+}
+
+Display* DisplayOf(SDL_Window* window, Window* xwindow) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+  if (xwindow != nullptr) *xwindow = info.info.x11.window;
+  return info.info.x11.display;
 }
 
 bool Supports(Display* display, Window root, Atom feature) {
@@ -53,13 +120,18 @@ bool Supports(Display* display, Window root, Atom feature) {
 
 }  // namespace
 
+bool ManagerRunning(SDL_Window* window) {
+  Display* display = DisplayOf(window, nullptr);
+  return display == nullptr || ManagerRuns(display, DefaultRootWindow(display));
+}
+
+void EndOnLostServer() { XSetIOErrorHandler(&OnLostServer); }
+
 WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs) {
   WindowManagerFrame frame{false, false, 0, 0, 0, 0};
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return frame;
-  Display* display = info.info.x11.display;
-  const Window xwindow = info.info.x11.window;
+  Window xwindow = 0;
+  Display* display = DisplayOf(window, &xwindow);
+  if (display == nullptr) return frame;
   const Window root = DefaultRootWindow(display);
 
   if (!ManagerRuns(display, root)) {
@@ -105,6 +177,8 @@ namespace sdlhost {
 
 // Built without X11: no manager to ask, so the frame stays unknown.
 WindowManagerFrame AskFrame(SDL_Window*, int) { return WindowManagerFrame{false, false, 0, 0, 0, 0}; }
+bool ManagerRunning(SDL_Window*) { return true; }
+void EndOnLostServer() {}
 
 }  // namespace sdlhost
 

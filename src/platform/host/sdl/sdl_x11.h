@@ -16,4 +16,14 @@ struct WindowManagerFrame {
 // when it is mapped, waiting at most `timeoutMs` for the answer.
 WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs);
 
+// Whether a window manager still runs on `window`'s display (true off X11,
+// where the question does not arise). A manager that was killed leaves a
+// stale check on the root window, which counts as none.
+bool ManagerRunning(SDL_Window* window);
+
+// From now on a lost connection to the X server, on any of the program's
+// connections, ends the process at once: one line on standard error, exit
+// code 1, no exit handler run (they would talk to the dead server again).
+void EndOnLostServer();
+
 }  // namespace sdlhost
