@@ -1,8 +1,9 @@
 // The whole run on the headless host, one line per present: its index and a
 // hash of the back buffer handed to the host. Built natively and for
 // WebAssembly (under Node) from this one source, so the two lists can be
-// compared line for line.
-//   frame_hashes DEPTH TICK0
+// compared line for line. With --client, the client image of present N (from
+// 1) is also written to FILE as a binary PPM, for the browser test.
+//   frame_hashes DEPTH TICK0 [--client N FILE]
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,20 +28,38 @@ std::uint64_t Hash(const host::Picture& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: frame_hashes DEPTH TICK0\n");
+  const bool client = argc == 6 && std::string(argv[3]) == "--client";
+  if (argc != 3 && !client) {
+    std::fprintf(stderr, "usage: frame_hashes DEPTH TICK0 [--client N FILE]\n");
     return 2;
   }
   headless::Config config;
   config.screen.bitsPerPixel = std::atoi(argv[1]);
   config.tick0 = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
+  const int wanted = client ? std::atoi(argv[4]) : 0;
+  config.keepFrames = client;
+  config.keepLastOnly = client;
   headless::Reset(config);
-  headless::ObservePresents([](const host::Picture& picture, int index) {
+  bool written = false;
+  headless::ObservePresents([&](const host::Picture& picture, int index) {
     std::printf("%d %016llx\n", index, static_cast<unsigned long long>(Hash(picture)));
+    // The capture of present `index` is made after this call: take the one before.
+    if (client && index == wanted && !headless::Frames().empty()) {
+      const headless::Presented& f = headless::Frames().back();
+      if (std::FILE* out = std::fopen(argv[5], "wb")) {
+        std::fprintf(out, "P6\n%d %d\n255\n", f.clientWidth, f.clientHeight);
+        written = std::fwrite(f.rgb.data(), 1, f.rgb.size(), out) == f.rgb.size();
+        written = std::fclose(out) == 0 && written;
+      }
+    }
   });
   LoadDirectDraw();
   const int code = RunDemo();
   FreeDirectDraw();
   std::printf("presents %d code %d\n", headless::PresentCount(), code);
+  if (client && !written) {
+    std::fprintf(stderr, "frame_hashes: present %d was not written to %s\n", wanted, argv[5]);
+    return 1;
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: built with the web preset, its headless whole run under
-# Node compared frame for frame with the native build's.
+# Node compared frame for frame with the native build's, and the page in
+# headless Chromium (browser_test.mjs).
 #
 #   tests/web/run.sh BUILD_DIR     (BUILD_DIR: a native build, e.g. build/release)
 #
@@ -11,7 +12,10 @@ build=${1:?usage: tests/web/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+bash "$root/scripts/install-packages.sh" "$root/web/packages.txt" "$here/packages.txt" ||
+  { echo "FAIL: cannot install the suite's packages"; exit 1; }
+# The page's synthesizer and the test's browser driver, as the lockfile pins them.
+(cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci in web/"; exit 1; }
 
 passed=0
 failed=0
@@ -19,8 +23,7 @@ ok() { echo "ok: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 web=$root/build/web
-(cd "$root" && cmake --preset web >/dev/null && cmake --build --preset web -j "$(nproc)") ||
-  { echo "FAIL: the web build"; exit 1; }
+bash "$root/web/build.sh" >"$web.log" 2>&1 || { cat "$web.log"; echo "FAIL: the web build"; exit 1; }
 cmake --build "$build" --target frame_hashes >/dev/null || { echo "FAIL: the native frame_hashes"; exit 1; }
 work=$(mktemp -d /tmp/web-suite.XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -31,11 +34,13 @@ for depth in 16 32; do
   for tick0 in 0 123456789 4294966796; do
     name=$depth-$tick0
     (cd "$build/tests/web" && ./frame_hashes "$depth" "$tick0" >"$work/native-$name.txt") &
-    (cd "$web/web" && node frame_hashes.js "$depth" "$tick0" >"$work/wasm-$name.txt") &
+    (cd "$web/web" && node frame_hashes.js "$depth" "$tick0" >"$work/wasm-$name.txt" 2>"$work/wasm-$name.err") &
     wait
     frames=$(grep -c '^[0-9]' "$work/native-$name.txt")
     if [ "$frames" -lt 4000 ]; then
       fail "depth $depth, first tick $tick0: the native run presented only $frames frames"
+    elif ! grep -q '^presents ' "$work/wasm-$name.txt"; then
+      fail "depth $depth, first tick $tick0: the WebAssembly run did not finish: $(head -c 300 "$work/wasm-$name.err")"
     elif cmp -s "$work/native-$name.txt" "$work/wasm-$name.txt"; then
       ok "depth $depth, first tick $tick0: all $frames frames of the WebAssembly run equal the native ones"
     else
@@ -45,6 +50,25 @@ for depth in 16 32; do
     fi
   done
 done
+
+# The page in a real browser, stopped at a frame of the first scene, which
+# must equal the native build's picture of the same present (present 31 is
+# one whose light a quad long double would put a pixel off).
+present=31
+if (cd "$build/tests/web" && ./frame_hashes 32 0 --client "$present" "$work/native-$present.ppm" >/dev/null); then
+  shots=$web/browser-test
+  mkdir -p "$shots"
+  while read -r line; do
+    case $line in
+      ok:*) ok "${line#ok: }" ;;
+      FAIL:*) fail "${line#FAIL: }" ;;
+      *) echo "$line" ;;
+    esac
+  done < <(node "$here/browser_test.mjs" "$web/site" "$work/native-$present.ppm" "$present" "$shots" 2>&1 ||
+    echo "FAIL: the browser test stopped (exit $?)")
+else
+  fail "the native picture of present $present"
+fi
 
 echo "web suite: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

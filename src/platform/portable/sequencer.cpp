@@ -33,10 +33,12 @@ void SilenceSynthesizerLog() {
   static std::once_flag once;
   std::call_once(once, [] {
     for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level) fluid_set_log_function(level, nullptr, nullptr);
+#ifndef __EMSCRIPTEN__  // the browser build has no GLib and no dynamic symbols
     using LogFunction = void (*)(const char* domain, int level, const char* message, void* user);
     using SetDefaultHandler = LogFunction (*)(LogFunction, void*);
     if (auto set = reinterpret_cast<SetDefaultHandler>(dlsym(RTLD_DEFAULT, "g_log_set_default_handler")))
       set([](const char*, int, const char*, void*) {}, nullptr);
+#endif
   });
 }
 

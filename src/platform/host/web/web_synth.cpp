@@ -1,5 +1,5 @@
 // FluidSynth for the browser build: each call goes to the page's FluidSynth
-// module (globalThis.demoFluid, loaded by web/synth.js), whose memory is not
+// module (globalThis.demoFluid, loaded by web/index.html), whose memory is not
 // ours, so names, soundfont bytes and samples are copied across. Handles are
 // that module's addresses, never dereferenced here. Without the module (under
 // Node) nothing can be made and the sequencer's open fails: the run is silent.
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fluidsynth.h"
+#include "fluidsynth/fluidsynth.h"
 
 namespace {
 
@@ -95,8 +95,11 @@ int Address(const void* handle) { return static_cast<int>(reinterpret_cast<std::
 
 extern "C" {
 
-// The page's module logs to its console: nothing to silence on our side.
-fluid_log_function_t fluid_set_log_function(int, fluid_log_function_t, void*) { return nullptr; }
+// Only "no log function" crosses over: the module cannot call into ours.
+fluid_log_function_t fluid_set_log_function(int level, fluid_log_function_t fun, void*) {
+  if (fun == nullptr) web_fluid_call("fluid_set_log_function", level, 0, 0, 0);
+  return nullptr;
+}
 
 fluid_settings_t* new_fluid_settings(void) {
   return web_fluid_available() ? Handle<fluid_settings_t>(web_fluid_call("new_fluid_settings", 0, 0, 0, 0)) : nullptr;

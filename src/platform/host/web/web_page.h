@@ -1,0 +1,54 @@
+// What the web host decides without the browser: keys, the picture in the
+// canvas's byte order, and the count of presented frames and missed vertical
+// blanks. Plain code, tested natively like the other hosts' helpers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host.h"
+
+namespace webhost {
+
+// A browser key event as a host event. keyCode is KeyboardEvent.keyCode,
+// which browsers give as the Windows virtual-key code; nothing for the codes
+// that name no key (0, and 229 while an input method composes). Alt held
+// with any key (Alt itself included) sets `alt`, as Windows's context bit.
+std::optional<host::Event> KeyEvent(bool down, int keyCode, bool altKey, bool repeat);
+
+// Whether the browser's own action for the key must be stopped: Alt (which
+// opens menus), Alt+Enter and Escape belong to the program.
+bool KeepFromBrowser(int keyCode, bool altKey);
+
+// Pixels of 0x00RRGGBB (the stretched client area) turned, in place, into
+// the canvas's R, G, B, A bytes, opaque.
+void ToCanvasBytes(std::uint32_t* pixels, std::size_t count);
+
+// Presents against animation frames (the browser's vertical blanks). A
+// present that comes more than one animation frame after the previous one
+// has missed the frames between. Scenes are told apart by the black frame
+// each one presents last.
+class FrameCount {
+ public:
+  struct Scene {
+    int presents = 0;        // frames presented, the closing black one included
+    int missed = 0;          // vertical blanks passed without a present
+    double milliseconds = 0;  // first to last present
+  };
+
+  void AnimationFrame(double timestamp);  // every animation frame, from the browser
+  void Present(bool black);               // at each present, after its vertical blank
+  const std::vector<Scene>& Scenes() const { return scenes_; }
+
+ private:
+  std::vector<Scene> scenes_;
+  bool inScene_ = false;
+  std::int64_t frames_ = 0, lastPresentFrame_ = -1;
+  double now_ = 0, sceneStart_ = 0;
+};
+
+// Whether every pixel of the picture is 0 (black in both formats).
+bool IsBlack(const host::Picture& picture);
+
+}  // namespace webhost

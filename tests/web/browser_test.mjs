@@ -1,0 +1,167 @@
+// The page in headless Chromium, as a visitor uses it: served from
+// 127.0.0.1, started with a click, a frame of the first scene compared with
+// the native build's picture of the same present, the sound running and
+// audible, Alt+Enter to full screen and back, Escape ending the run, and
+// "Play again". No console error is allowed.
+//
+//   node browser_test.mjs SITE_DIR NATIVE_PPM PRESENT SHOT_DIR
+import { createServer } from "node:http";
+import { readFileSync, existsSync } from "node:fs";
+import { join, extname } from "node:path";
+import { inflateSync } from "node:zlib";
+import { execFileSync } from "node:child_process";
+import { createRequire } from "node:module";
+
+const require = createRequire(new URL("../../web/package.json", import.meta.url));
+const { chromium } = require("playwright-core");
+
+const [site, nativePpm, presentArg, shots] = process.argv.slice(2);
+const present = Number(presentArg);
+let failures = 0;
+const ok = (text) => console.log("ok: " + text);
+const fail = (text) => { console.log("FAIL: " + text); failures += 1; };
+
+// The folder as any static web host serves it.
+const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
+const server = createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+  const path = join(site, name);
+  if (name.includes("..") || !existsSync(path)) { response.writeHead(404).end(); return; }
+  response.writeHead(200, { "Content-Type": types[extname(path)] || "application/octet-stream" });
+  response.end(readFileSync(path));
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// RGB pixels of a PNG as Chromium writes them (8-bit RGB or RGBA, not interlaced).
+function decodePng(bytes) {
+  let at = 8, width = 0, height = 0, channels = 0;
+  const data = [];
+  while (at < bytes.length) {
+    const length = bytes.readUInt32BE(at), type = bytes.toString("ascii", at + 4, at + 8);
+    const body = bytes.subarray(at + 8, at + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0); height = body.readUInt32BE(4);
+      channels = { 2: 3, 6: 4 }[body[9]];
+      if (body[8] !== 8 || !channels || body[12] !== 0) throw new Error("unexpected PNG format");
+    } else if (type === "IDAT") data.push(body);
+    at += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels, rgb = Buffer.alloc(width * height * 3);
+  let previous = Buffer.alloc(stride);
+  for (let y = 0; y < height; ++y) {
+    const filter = raw[y * (stride + 1)];
+    const line = Buffer.from(raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1)));
+    for (let i = 0; i < stride; ++i) {
+      const a = i >= channels ? line[i - channels] : 0, b = previous[i], c = i >= channels ? previous[i - channels] : 0;
+      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+      const predictor = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
+      line[i] = (line[i] + predictor) & 255;
+    }
+    for (let x = 0; x < width; ++x) line.copy(rgb, (y * width + x) * 3, x * channels, x * channels + 3);
+    previous = line;
+  }
+  return { width, height, rgb };
+}
+
+function readPpm(path) {
+  const bytes = readFileSync(path);
+  const header = bytes.toString("latin1", 0, 32).match(/^P6\s+(\d+)\s+(\d+)\s+255\s/);
+  return { width: Number(header[1]), height: Number(header[2]), rgb: bytes.subarray(header[0].length) };
+}
+
+const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+  "--disable-component-update", "--disable-sync", "--force-color-profile=srgb"];
+if (process.getuid?.() === 0) args.push("--no-sandbox");
+const chromiumPath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+const browser = await chromium.launch({ executablePath: chromiumPath, args });
+
+async function openPage(query) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, screen: { width: 1920, height: 1080 } });
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(e.message));
+  await page.goto(origin + "/index.html" + query);
+  return { page, errors };
+}
+
+try {
+  // A known frame of the first scene, stopped there by the test-only parameter.
+  {
+    const { page, errors } = await openPage("?stopAfter=" + present);
+    const overlayText = (await page.textContent("#overlay")).trim();
+    if (overlayText === "Click to start") ok("the page offers \"Click to start\"");
+    else fail(`the overlay says "${overlayText}"`);
+    await page.click("#overlay");
+    await page.waitForFunction(() => demoState.stoppedAt > 0, null, { timeout: 60000 });
+    const shot = await page.locator("#screen").screenshot({ path: join(shots, `present-${present}.png`) });
+    const seen = decodePng(shot), native = readPpm(nativePpm);
+    if (seen.width !== native.width || seen.height !== native.height) {
+      fail(`the canvas shows ${seen.width} x ${seen.height}, the native client is ${native.width} x ${native.height}`);
+    } else {
+      let differing = 0;
+      for (let i = 0; i < seen.rgb.length; i += 3)
+        if (seen.rgb[i] !== native.rgb[i] || seen.rgb[i + 1] !== native.rgb[i + 1] || seen.rgb[i + 2] !== native.rgb[i + 2]) differing += 1;
+      if (differing === 0) ok(`present ${present} on screen equals the native picture, all ${seen.width} x ${seen.height} pixels`);
+      else fail(`present ${present}: ${differing} of ${seen.width * seen.height} pixels differ from the native picture`);
+    }
+    // The music plays on while the picture is held.
+    try {
+      await page.waitForFunction(() => demoState.audio === "running" && demoState.peak > 0.01, null, { timeout: 10000 });
+      ok(`the audio context runs and the synthesizer sounds (peak ${(await page.evaluate(() => demoState.peak)).toFixed(3)})`);
+    } catch {
+      fail(`sound: ${JSON.stringify(await page.evaluate(() => ({ audio: demoState.audio, peak: demoState.peak })))}`);
+    }
+    if (errors.length === 0) ok("no console error");
+    else fail("console errors: " + errors.join(" | "));
+    await page.close();
+  }
+
+  // A whole visit: full screen and back, Escape, play again, Escape.
+  {
+    const { page, errors } = await openPage("");
+    await page.click("#overlay");
+    await page.waitForFunction(() => demoState.presents > 30, null, { timeout: 30000 });
+    await page.keyboard.press("Alt+Enter");
+    try {
+      await page.waitForFunction(() => document.fullscreenElement !== null && demoState.presentedWidth === 1920, null, { timeout: 5000 });
+      ok("Alt+Enter: the page goes full screen and the program draws 1920 x 1080");
+    } catch {
+      fail(`Alt+Enter: ${JSON.stringify(await page.evaluate(() => ({ full: !!document.fullscreenElement, width: demoState.presentedWidth })))}`);
+    }
+    await page.keyboard.press("Alt+Enter");
+    try {
+      await page.waitForFunction(() => document.fullscreenElement === null && demoState.presentedWidth === 640, null, { timeout: 5000 });
+      ok("Alt+Enter again: back to the 640-wide canvas");
+    } catch {
+      fail(`Alt+Enter again: ${JSON.stringify(await page.evaluate(() => ({ full: !!document.fullscreenElement, width: demoState.presentedWidth })))}`);
+    }
+    await page.keyboard.press("Escape");
+    try {
+      await page.waitForFunction(() => demoState.ended && !demoState.running, null, { timeout: 10000 });
+      const again = (await page.textContent("#overlay")).trim();
+      if (again === "Play again") ok("Escape ends the run and the page offers \"Play again\"");
+      else fail(`after Escape the overlay says "${again}"`);
+    } catch {
+      fail("Escape did not end the run");
+    }
+    await page.screenshot({ path: join(shots, "ended.png") });
+    await page.click("#overlay");
+    try {
+      await page.waitForFunction(() => demoState.runs === 2 && demoState.presents > 10, null, { timeout: 30000 });
+      await page.keyboard.press("Escape");
+      await page.waitForFunction(() => demoState.ended, null, { timeout: 10000 });
+      ok("\"Play again\" runs the demonstration afresh, and Escape ends it again");
+    } catch {
+      fail("the second run did not start or end");
+    }
+    if (errors.length === 0) ok("no console error during the visit");
+    else fail("console errors: " + errors.join(" | "));
+    await page.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+process.exit(failures === 0 ? 0 : 1);

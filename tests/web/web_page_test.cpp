@@ -1,0 +1,111 @@
+// The web host's decisions that need no browser: keys as the program gets
+// them, the canvas's byte order, and the count of missed vertical blanks on
+// a scripted train of animation frames.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "web_page.h"
+
+namespace {
+
+using host::EventKind;
+
+TEST(WebKeys, BrowserKeysBecomeTheProgramsKeys) {
+  const struct {
+    bool down;
+    int keyCode;
+    bool altKey, repeat;
+    EventKind kind;
+    bool alt, repeatOut;
+  } cases[] = {
+      {true, 27, false, false, EventKind::KeyDown, false, false},  // Escape
+      {false, 27, false, false, EventKind::KeyUp, false, false},
+      {true, 18, true, false, EventKind::KeyDown, true, false},    // Alt, then Enter with it
+      {true, 13, true, false, EventKind::KeyDown, true, false},
+      {true, 13, true, true, EventKind::KeyDown, true, true},      // held: repeats
+      {false, 13, true, true, EventKind::KeyUp, true, false},      // a release never repeats
+      {false, 18, false, false, EventKind::KeyUp, false, false},
+      {true, 18, false, false, EventKind::KeyDown, true, false},   // some browsers clear altKey on Alt itself
+      {true, 65, false, false, EventKind::KeyDown, false, false},  // A
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keyCode " << c.keyCode << (c.down ? " down" : " up"));
+    const auto e = webhost::KeyEvent(c.down, c.keyCode, c.altKey, c.repeat);
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->kind, c.kind);
+    EXPECT_EQ(e->virtualKey, c.keyCode);
+    EXPECT_EQ(e->alt, c.alt);
+    EXPECT_EQ(e->repeat, c.repeatOut);
+  }
+  // No key at all, or an input method composing.
+  for (int code : {0, 229, 255, -1}) EXPECT_FALSE(webhost::KeyEvent(true, code, false, false).has_value()) << code;
+}
+
+TEST(WebKeys, TheProgramsKeysAreKeptFromTheBrowser) {
+  EXPECT_TRUE(webhost::KeepFromBrowser(27, false));
+  EXPECT_TRUE(webhost::KeepFromBrowser(13, true));
+  EXPECT_TRUE(webhost::KeepFromBrowser(18, true));
+  EXPECT_FALSE(webhost::KeepFromBrowser(13, false)) << "Enter alone";
+  EXPECT_FALSE(webhost::KeepFromBrowser(116, false)) << "F5 reloads the page";
+  EXPECT_FALSE(webhost::KeepFromBrowser(9, false)) << "Tab moves the focus";
+}
+
+TEST(WebCanvas, PixelsBecomeOpaqueRgbaBytes) {
+  std::uint32_t pixels[] = {0x00123456u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0u};
+  webhost::ToCanvasBytes(pixels, 5);
+  const std::uint8_t expected[5][4] = {
+      {0x12, 0x34, 0x56, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 255}};
+  for (int i = 0; i < 5; ++i) {
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &pixels[i], 4);
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(bytes[b], expected[i][b]) << "pixel " << i << " byte " << b;
+  }
+}
+
+// Animation frames every 1000/60 ms; the program presents after some of them.
+TEST(WebPacing, MissedVerticalBlanksAreCountedPerScene) {
+  webhost::FrameCount count;
+  double t = 0;
+  auto frames = [&](int n) {
+    for (int i = 0; i < n; ++i) count.AnimationFrame(t += 1000.0 / 60);
+  };
+  // Scene one: ten presents on consecutive frames, then two late ones (one
+  // frame missed before each), then its black frame.
+  for (int i = 0; i < 10; ++i) {
+    frames(1);
+    count.Present(false);
+  }
+  for (int i = 0; i < 2; ++i) {
+    frames(2);
+    count.Present(false);
+  }
+  frames(1);
+  count.Present(true);
+  // Preparing scene two takes 30 frames: that is not scene two's loss.
+  frames(30);
+  count.Present(false);
+  frames(1);
+  count.Present(false);
+  frames(1);
+  count.Present(true);
+
+  const auto& scenes = count.Scenes();
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[0].presents, 13);
+  EXPECT_EQ(scenes[0].missed, 2);
+  EXPECT_NEAR(scenes[0].milliseconds, 14 * 1000.0 / 60, 1e-6) << "first to last present: 14 frame intervals";
+  EXPECT_EQ(scenes[1].presents, 3);
+  EXPECT_EQ(scenes[1].missed, 0);
+}
+
+TEST(WebPacing, ABlackPictureIsToldApart) {
+  std::uint32_t pixels[4 * 3] = {};
+  host::Picture picture{pixels, 3, 3, 16, 32};  // rows padded by one pixel
+  pixels[3] = 0xFFFFFFFFu;                     // padding only
+  EXPECT_TRUE(webhost::IsBlack(picture));
+  pixels[4 * 2 + 2] = 0x00000001u;
+  EXPECT_FALSE(webhost::IsBlack(picture));
+}
+
+}  // namespace
