@@ -1,16 +1,17 @@
 // demo-render: its command line, its refusals and the frames it writes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "options.h"
+#include "png_read.h"
 
 namespace {
 
@@ -28,24 +29,29 @@ fs::path FreshFolder(const std::string& name) {
   return dir;
 }
 
-TEST(RenderOptions, FrameLists) {
+TEST(RenderOptions, FrameListsAreSortedMergedRanges) {
+  using Ranges = std::vector<std::pair<int, int>>;
   const struct {
     const char* text;
-    std::set<int> frames;
-  } cases[] = {{"1", {1}},
-               {"1,2,5-7", {1, 2, 5, 6, 7}},
-               {"3-3", {3}},
-               {"2,2", {2}},
-               {"", {}},
-               {"0", {}},
-               {"5-4", {}},
-               {"1,,2", {}},
-               {"a", {}},
-               {"1-", {}},
-               {"-3", {}},
-               {"1,2x", {}},
-               {"99999999999", {}}};
-  for (const auto& c : cases) EXPECT_EQ(render::ParseFrames(c.text), c.frames) << "'" << c.text << "'";
+    Ranges ranges;
+  } cases[] = {{"1", {{1, 1}}},
+               {"1,2,5-7", {{1, 2}, {5, 7}}},
+               {"3-3", {{3, 3}}},
+               {"2,2", {{2, 2}}},
+               {"9-12,1-3,4,11-20", {{1, 4}, {9, 20}}},
+               {"1-1000000,1-1000000", {{1, 1000000}}}};
+  for (const auto& c : cases) {
+    const std::optional<render::FrameList> frames = render::FrameList::Parse(c.text);
+    ASSERT_TRUE(frames) << c.text;
+    EXPECT_EQ(frames->Ranges(), c.ranges) << c.text;
+  }
+  for (const char* bad : {"", "0", "5-4", "1,,2", "a", "1-", "-3", "1,2x", "99999999999", "1000001", "1-1000001"})
+    EXPECT_FALSE(render::FrameList::Parse(bad)) << "'" << bad << "'";
+
+  const render::FrameList frames = *render::FrameList::Parse("3,10-12,20");
+  for (int f : {3, 10, 11, 12, 20}) EXPECT_TRUE(frames.Contains(f)) << f;
+  for (int f : {1, 2, 4, 9, 13, 19, 21}) EXPECT_FALSE(frames.Contains(f)) << f;
+  EXPECT_EQ(frames.Count(), 5);
 }
 
 TEST(RenderCommand, BadArgumentsAreRefusedWithCode2AndWriteNothing) {
@@ -67,37 +73,6 @@ TEST(RenderCommand, BadArgumentsAreRefusedWithCode2AndWriteNothing) {
     EXPECT_EQ(RunRender(args), 2) << args;
     EXPECT_FALSE(fs::exists(dir)) << args;
   }
-}
-
-// Decodes the files demo-render writes: 8-bit RGB, filter 0 on every row.
-std::vector<std::uint8_t> ReadPng(const fs::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  auto u32 = [&](std::size_t at) {
-    return (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) | (std::uint32_t(file[at + 2]) << 8) | file[at + 3];
-  };
-  std::vector<std::uint8_t> packed;
-  for (std::size_t at = 8; at + 8 <= file.size();) {
-    const std::uint32_t length = u32(at);
-    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at) + 4, file.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-    if (type == "IHDR") {
-      width = static_cast<int>(u32(at + 8));
-      height = static_cast<int>(u32(at + 12));
-    } else if (type == "IDAT") {
-      packed.insert(packed.end(), file.begin() + static_cast<std::ptrdiff_t>(at) + 8, file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
-    }
-    at += 12 + length;
-  }
-  std::vector<std::uint8_t> raw(static_cast<std::size_t>(width * 3 + 1) * static_cast<std::size_t>(height));
-  uLongf size = static_cast<uLongf>(raw.size());
-  EXPECT_EQ(uncompress(raw.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
-  std::vector<std::uint8_t> rgb;
-  for (int y = 0; y < height; ++y) {
-    const auto row = raw.begin() + static_cast<std::ptrdiff_t>(y) * (width * 3 + 1);
-    EXPECT_EQ(*row, 0);
-    rgb.insert(rgb.end(), row + 1, row + 1 + width * 3);
-  }
-  return rgb;
 }
 
 TEST(RenderCommand, WritesTheBackBufferOfEachFrame) {

@@ -1,16 +1,23 @@
-// demo-render: renders chosen frames of one scene offline, on the headless
-// host, as the real run would draw them into the back buffer.
+// demo-render: the demonstration rendered offline on the headless host.
 //
-//   demo-render --scene bump|bars|blobs|torus|tunnel --frames LIST
-//               --depth 16|32 [--tick0 MS] --out DIR
+//   demo-render --scene NAME --frames LIST [--depth 16|32] [--tick0 MS] --out DIR
+//     DIR/<scene>-<frame>.png: one scene's back buffer after each chosen
+//     frame. The scenes before it are prepared (not run) in chain order, so
+//     the shared generator is in the state the real run has; the back
+//     buffer starts black.
+//   demo-render --all --out FILE|DIR [--frames LIST] [--screen WxH] ...
+//     the whole run as the window shows it: pictures, a video with the
+//     music, or an animated picture (see --help).
 //
-// writes DIR/<scene>-<frame>.png. The scenes before the chosen one are
-// prepared (not run) in chain order, so the shared generator is in the state
-// the real run has; the back buffer starts black.
+// Every refusal is one line on standard error and exit code 2, before any
+// work and with nothing written; a failure while writing is exit code 1 and
+// leaves no cut-short file; Ctrl+C ends a recording early with code 130.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -22,54 +29,127 @@
 #include "png.h"
 #include "presentation/_ddraw.h"
 #include "presentation/_display.h"
+#include "progress.h"
+#include "record.h"
+#ifndef _WIN32
+#include "ffmpeg/encoder.h"
+#endif
+
+#ifndef DEMO_VERSION
+#define DEMO_VERSION "1.0.0"
+#endif
 
 namespace {
 
-constexpr int UsageError = 2;
+namespace fs = std::filesystem;
 
-bool WritableFolder(const std::string& path, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) std::filesystem::create_directories(path, ec);
-  if (ec || !std::filesystem::is_directory(path, ec) || access(path.c_str(), W_OK | X_OK) != 0) {
-    error = "cannot write to output folder '" + path + "'";
-    return false;
-  }
-  return true;
+constexpr int WorkError = 1;
+constexpr int UsageError = 2;
+constexpr int InterruptedCode = 130;  // 128 + SIGINT, as shells report it
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) {
+  interrupted = 1;
+  // A second Ctrl+C ends the program at once.
+  std::signal(SIGINT, SIG_DFL);
 }
 
-}  // namespace
+int Refuse(const std::string& error) {
+  std::fprintf(stderr, "demo-render: %s\n", error.c_str());
+  return UsageError;
+}
 
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string error;
-  const auto options = render::ParseOptions(args, error);
-  if (!options || !WritableFolder(options->out, error)) {
-    std::fprintf(stderr, "demo-render: %s\n", error.c_str());
-    return UsageError;
+void ReportMessageBoxes() {
+  for (const auto& box : headless::MessageBoxes())
+    std::fprintf(stderr, "demo-render: %s: %s\n", box.caption.c_str(), box.text.c_str());
+}
+
+bool WritableDirectory(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec) && access(dir.string().c_str(), W_OK | X_OK) == 0;
+}
+
+// A folder that exists and is writable, or can be made under the nearest
+// folder that does. Nothing is created here.
+bool CheckFolder(const std::string& path, std::string& error) {
+  std::error_code ec;
+  fs::path p = fs::absolute(path, ec);
+  if (!ec && fs::exists(p, ec)) {
+    if (WritableDirectory(p)) return true;
+  } else if (!ec) {
+    while (p.has_parent_path() && p.parent_path() != p && !fs::exists(p, ec)) p = p.parent_path();
+    if (WritableDirectory(p)) return true;
   }
+  error = "cannot write to output folder '" + path + "'";
+  return false;
+}
+
+bool MakeFolder(const std::string& path, std::string& error) {
+  std::error_code ec;
+  fs::create_directories(path, ec);
+  if (!ec && WritableDirectory(path)) return true;
+  error = "cannot write to output folder '" + path + "'";
+  return false;
+}
+
+// A file that can be made in a folder that exists.
+bool CheckFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  const fs::path p = fs::absolute(path, ec);
+  if (!ec && !fs::is_directory(p, ec) && WritableDirectory(p.parent_path()) &&
+      (!fs::exists(p, ec) || access(p.string().c_str(), W_OK) == 0))
+    return true;
+  error = "cannot write '" + path + "'";
+  return false;
+}
+
+// The music as the program opens it, on a host with a sound device: the
+// recording carries it, so a missing piece or soundfont is refused up front.
+std::optional<std::string> MusicProblem() {
+  headless::Config config;
+  config.audio = true;
+  headless::Reset(config);
+  MCI_OPEN_PARMS open{};
+  open.lpstrDeviceType = "sequencer";
+  open.lpstrElementName = MusicFile;
+  const MCIERROR error =
+      mciSendCommandA(0, MCI_OPEN, MCI_OPEN_TYPE | MCI_OPEN_ELEMENT, reinterpret_cast<DWORD_PTR>(&open));
+  if (error == 0) {
+    mciSendCommandA(open.wDeviceID, MCI_CLOSE, 0, 0);
+    return std::nullopt;
+  }
+  if (error == MCIERR_SEQ_NOMIDIPRESENT)
+    return std::string("no General MIDI soundfont for the music (Debian: fluid-soundfont-gm); --no-audio records without it");
+  return std::string("cannot play ") + MusicFile + " (looked up as the program looks it up); --no-audio records without it";
+}
+
+int RenderScene(const render::Options& options) {
+  std::string error;
+  if (!CheckFolder(options.out, error) || !MakeFolder(options.out, error)) return Refuse(error);
 
   headless::Config config;
-  config.screen.bitsPerPixel = options->depth;
-  config.tick0 = options->tick0;
+  config.screen.bitsPerPixel = options.depth;
+  config.tick0 = options.tick0;
   config.audio = false;
   headless::Reset(config);
 
-  const int lastFrame = *options->frames.rbegin();
+  const render::FrameList& frames = *options.frames;
   // Frame k is presented as present k - 1; Escape pending after the last
   // wanted one stops the scene at its next pump step.
-  headless::AtPresent(lastFrame, headless::Key(VK_ESCAPE, true));
+  headless::AtPresent(frames.Last(), headless::Key(VK_ESCAPE, true));
 
   LoadDirectDraw();
   const DemoStage stage = OpenStage();
   CDisplay* display = stage.Display;
   if (display->Back != nullptr) display->Back->Fill(0);
 
-  const bool progress = isatty(STDERR_FILENO) != 0;
-  int written = 0;
+  render::Progress progress(frames.Count(), !options.quiet && isatty(STDERR_FILENO) != 0);
+  long long written = 0;
   bool failed = false;
   headless::ObservePresents([&](const host::Picture& picture, int index) {
     const int frame = index + 1;
-    if (failed || options->frames.count(frame) == 0 || display->Back == nullptr) return;
+    if (failed || !frames.Contains(frame) || display->Back == nullptr) return;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
     const CSurface& back = *display->Back;
     for (int y = 0; y < picture.height; ++y) {
@@ -82,15 +162,15 @@ int main(int argc, char** argv) {
         p[2] = t.B;
       }
     }
-    const std::string path = options->out + "/" + options->scene + "-" + std::to_string(frame) + ".png";
+    const std::string path = options.out + "/" + options.scene + "-" + std::to_string(frame) + ".png";
     if (!render::WritePng(path, picture.width, picture.height, rgb)) {
+      // A picture cut short must not pass for a whole one.
+      std::remove(path.c_str());
       std::fprintf(stderr, "demo-render: cannot write %s\n", path.c_str());
       failed = true;
       return;
     }
-    ++written;
-    if (progress)
-      std::fprintf(stderr, "\r%s: %d/%zu frames", options->scene.c_str(), written, options->frames.size());
+    progress.Update(++written);
   });
 
   {
@@ -99,21 +179,120 @@ int main(int argc, char** argv) {
     CSceneChain chain;
     chain.VisitInOrder([&](std::size_t index, auto& scene) {
       scene.Prepare(stage.Window, display);
-      if (CSceneChain::Names[index] != options->scene) return true;
+      if (CSceneChain::Names[index] != options.scene) return true;
       scene.Run(stage.Window, display, 0);
       return false;
     });
   }
-  if (progress) std::fprintf(stderr, "\n");
-
+  progress.End();
   CloseStage(stage);
   FreeDirectDraw();
 
-  for (const auto& box : headless::MessageBoxes())
-    std::fprintf(stderr, "demo-render: %s: %s\n", box.caption.c_str(), box.text.c_str());
-  if (failed || written != static_cast<int>(options->frames.size())) {
-    if (!failed) std::fprintf(stderr, "demo-render: only %d of %zu frames were drawn\n", written, options->frames.size());
-    return 1;
+  ReportMessageBoxes();
+  if (failed) return WorkError;
+  if (written != frames.Count()) {
+    std::fprintf(stderr, "demo-render: only %lld of %lld frames were drawn\n", written, frames.Count());
+    return WorkError;
   }
   return 0;
+}
+
+int RecordAll(const render::Options& options) {
+  using render::Output;
+  const int total = render::WholeRunPresents();
+  if (options.frames && options.frames->Last() > total)
+    return Refuse("frame " + std::to_string(options.frames->Last()) + " lies beyond the run, which has " +
+                  std::to_string(total) + " frames");
+  const bool withAudio = render::IsVideo(options.output) && options.audio;
+  std::string ffmpeg;
+  if (render::NeedsEncoder(options.output)) {
+#ifdef _WIN32
+    return Refuse("videos and animated pictures need ffmpeg, which this build does not drive; write a folder");
+#else
+    ffmpeg = render::FindFfmpeg();
+    if (ffmpeg.empty()) return Refuse("ffmpeg is not on PATH; it makes videos and animated pictures (Debian: ffmpeg)");
+#endif
+  }
+  if (withAudio)
+    if (const std::optional<std::string> problem = MusicProblem()) return Refuse(*problem);
+  std::string error;
+  const bool folder = options.output == Output::Folder;
+  if (folder ? !CheckFolder(options.out, error) : !CheckFile(options.out, error)) return Refuse(error);
+  if (folder && !MakeFolder(options.out, error)) return Refuse(error);
+
+  std::unique_ptr<render::FrameSink> sink;
+#ifndef _WIN32
+  render::EncoderSink* encoder = nullptr;
+  if (!folder) {
+    auto e = std::make_unique<render::EncoderSink>(options, ffmpeg, withAudio,
+                                                   render::IsVideo(options.output) && !options.frames);
+    encoder = e.get();
+    sink = std::move(e);
+  }
+#endif
+  if (folder) sink = std::make_unique<render::FolderSink>(options.out);
+
+#ifdef SIGPIPE
+  // An encoder that stops is seen as a failed write, not as our death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+  std::signal(SIGINT, OnInterrupt);
+  const int last = options.frames ? options.frames->Last() : total;
+  render::Progress progress(last, !options.quiet && isatty(STDERR_FILENO) != 0);
+  render::AudioTrack audio;
+  const render::RecordOutcome outcome = render::Record(
+      options, *sink, withAudio ? &audio : nullptr, [] { return interrupted != 0; },
+      [&](int frame) { progress.Update(frame); });
+  progress.End();
+  std::signal(SIGINT, SIG_DFL);
+  ReportMessageBoxes();
+  if (outcome.failed) {
+    std::fprintf(stderr, "demo-render: %s\n", sink->Error().c_str());
+    return WorkError;
+  }
+
+  if (!options.quiet) {
+    int frames = outcome.presents;
+    if (options.frames) {
+      // Chosen frames up to where the run stopped, counted by range.
+      frames = 0;
+      for (const auto& [first, end] : options.frames->Ranges())
+        if (first <= outcome.presents) frames += std::min(end, outcome.presents) - first + 1;
+    }
+    std::string padding;
+#ifndef _WIN32
+    if (encoder != nullptr) {
+      frames = encoder->VideoFrames();
+      if (!encoder->Padding().empty()) padding = " (" + encoder->Padding() + ")";
+    }
+#endif
+    const double seconds = progress.Seconds();
+    const double runSeconds = static_cast<double>(outcome.presents) / render::RefreshHz;
+    std::printf("demo-render: %s%d frames, %.2f s of the run, in %.1f s (%.1fx real time): %s%s\n",
+                outcome.interrupted ? "partial, stopped by Ctrl+C: " : "", frames, runSeconds, seconds,
+                seconds > 0 ? runSeconds / seconds : 0.0, options.out.c_str(), padding.c_str());
+  }
+  return outcome.interrupted ? InterruptedCode : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const std::optional<render::Options> options = render::ParseOptions(args, error);
+  if (!options) return Refuse(error);
+  switch (options->mode) {
+    case render::Mode::Help:
+      std::fputs(render::Usage, stdout);
+      return 0;
+    case render::Mode::Version:
+      std::printf("demo-render %s\n", DEMO_VERSION);
+      return 0;
+    case render::Mode::Scene:
+      return RenderScene(*options);
+    case render::Mode::All:
+      return RecordAll(*options);
+  }
+  return UsageError;
 }

@@ -2,24 +2,45 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 #include "driver/_chain.h"
 
 namespace render {
 
+const char* const Usage =
+    "usage: demo-render --scene bump|bars|blobs|torus|tunnel --frames LIST [--depth 16|32] [--tick0 MS] --out DIR\n"
+    "       demo-render --all --out FILE|DIR [--frames LIST] [--screen WxH] [--fullscreen] [--depth 16|32]\n"
+    "                   [--tick0 MS] [--no-audio] [--quiet]\n"
+    "       demo-render --help | --version\n"
+    "\n"
+    "--scene   one scene's back buffer (320 x 200) after each chosen frame: DIR/<scene>-<frame>.png\n"
+    "--all     the whole run as presented on a screen of WxH (default 1280x800, a 640 x 400 window;\n"
+    "          --fullscreen: the full-screen display), 60 refreshes a second, into\n"
+    "            DIR             numbered pictures DIR/frame-00001.png ...\n"
+    "            FILE.mp4        H.264 video with the music (also .mkv, .webm); --no-audio leaves it out\n"
+    "            FILE.gif|.webp  an animated picture of the chosen frames, 60 a second\n"
+    "--frames  frames counted from 1, like 1,2,100-110 (a video takes one range)\n"
+    "--tick0   the tick count in milliseconds when the scene (--scene) or the run (--all) starts\n"
+    "--quiet   no progress bar and no summary line\n";
+
 namespace {
 
 bool ParseNumber(const std::string& text, long long& out) {
-  if (text.empty()) return false;
+  if (text.empty() || text.size() > 18) return false;
   const char* end = text.data() + text.size();
   const auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc{} && ptr == end;
 }
 
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
-std::set<int> ParseFrames(const std::string& list) {
-  std::set<int> frames;
+std::optional<FrameList> FrameList::Parse(const std::string& list) {
+  std::vector<std::pair<int, int>> ranges;
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
@@ -28,69 +49,150 @@ std::set<int> ParseFrames(const std::string& list) {
     long long first = 0;
     long long last = 0;
     if (dash == std::string::npos) {
-      if (!ParseNumber(item, first)) return {};
+      if (!ParseNumber(item, first)) return std::nullopt;
       last = first;
     } else if (!ParseNumber(item.substr(0, dash), first) || !ParseNumber(item.substr(dash + 1), last)) {
-      return {};
+      return std::nullopt;
     }
-    if (first < 1 || last < first || last > MaxFrame) return {};
-    for (long long f = first; f <= last; ++f) frames.insert(static_cast<int>(f));
+    if (first < 1 || last < first || last > MaxFrame) return std::nullopt;
+    ranges.emplace_back(static_cast<int>(first), static_cast<int>(last));
     start = comma + 1;
+  }
+  std::sort(ranges.begin(), ranges.end());
+  FrameList frames;
+  for (const auto& r : ranges) {
+    if (!frames.ranges_.empty() && r.first <= frames.ranges_.back().second + 1)
+      frames.ranges_.back().second = std::max(frames.ranges_.back().second, r.second);
+    else
+      frames.ranges_.push_back(r);
   }
   return frames;
 }
 
+FrameList FrameList::Range(int first, int last) {
+  FrameList frames;
+  frames.ranges_.emplace_back(first, last);
+  return frames;
+}
+
+bool FrameList::Contains(int frame) const {
+  // The first range ending at or after `frame`.
+  const auto it = std::lower_bound(ranges_.begin(), ranges_.end(), frame,
+                                   [](const std::pair<int, int>& r, int f) { return r.second < f; });
+  return it != ranges_.end() && it->first <= frame;
+}
+
+long long FrameList::Count() const {
+  long long n = 0;
+  for (const auto& r : ranges_) n += r.second - r.first + 1;
+  return n;
+}
+
+std::optional<Output> OutputFor(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || dot == 0 || name == "..") return Output::Folder;
+  const struct {
+    const char* extension;
+    Output output;
+  } known[] = {{".mp4", Output::Mp4},   {".mkv", Output::Mkv},   {".webm", Output::Webm},
+               {".gif", Output::Gif},   {".webp", Output::Webp}};
+  for (const auto& k : known)
+    if (EndsWith(name, k.extension)) return k.output;
+  return std::nullopt;
+}
+
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  // Help and version win over everything else on the line.
+  for (const std::string& a : args) {
+    if (a == "--help" || a == "-h" || a == "--version") {
+      Options options;
+      options.mode = a == "--version" ? Mode::Version : Mode::Help;
+      return options;
+    }
+  }
+  const auto fail = [&](std::string message) {
+    error = std::move(message);
+    return std::nullopt;
+  };
+
   Options options;
+  std::set<std::string> seen;
   bool haveScene = false;
-  bool haveFrames = false;
-  bool haveOut = false;
+  bool haveAll = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
-    if (i + 1 >= args.size()) {
-      error = "missing value after " + flag;
-      return std::nullopt;
+    if (!seen.insert(flag).second) return fail(flag + " is given twice");
+    if (flag == "--all") {
+      haveAll = true;
+      continue;
     }
+    if (flag == "--fullscreen") {
+      options.fullscreen = true;
+      continue;
+    }
+    if (flag == "--no-audio") {
+      options.audio = false;
+      continue;
+    }
+    if (flag == "--quiet") {
+      options.quiet = true;
+      continue;
+    }
+    const bool takesValue = flag == "--scene" || flag == "--frames" || flag == "--depth" || flag == "--tick0" ||
+                            flag == "--out" || flag == "--screen";
+    if (!takesValue) return fail("unknown option '" + flag + "' (see --help)");
+    if (i + 1 >= args.size()) return fail("missing value after " + flag);
     const std::string& value = args[++i];
     if (flag == "--scene") {
-      if (std::find(CSceneChain::Names.begin(), CSceneChain::Names.end(), value) == CSceneChain::Names.end()) {
-        error = "unknown scene '" + value + "' (bump, bars, blobs, torus or tunnel)";
-        return std::nullopt;
-      }
+      if (std::find(CSceneChain::Names.begin(), CSceneChain::Names.end(), value) == CSceneChain::Names.end())
+        return fail("unknown scene '" + value + "' (bump, bars, blobs, torus or tunnel)");
       options.scene = value;
       haveScene = true;
     } else if (flag == "--frames") {
-      options.frames = ParseFrames(value);
-      if (options.frames.empty()) {
-        error = "bad frame list '" + value + "' (numbers from 1, like 1,2,100-110)";
-        return std::nullopt;
-      }
-      haveFrames = true;
+      options.frames = FrameList::Parse(value);
+      if (!options.frames) return fail("bad frame list '" + value + "' (numbers from 1, like 1,2,100-110)");
     } else if (flag == "--depth") {
-      if (value != "16" && value != "32") {
-        error = "depth must be 16 or 32, not '" + value + "'";
-        return std::nullopt;
-      }
+      if (value != "16" && value != "32") return fail("depth must be 16 or 32, not '" + value + "'");
       options.depth = value == "16" ? 16 : 32;
     } else if (flag == "--tick0") {
       long long tick = 0;
-      if (!ParseNumber(value, tick) || tick < 0 || tick > 0xFFFFFFFFLL) {
-        error = "bad tick count '" + value + "' (0 to 4294967295)";
-        return std::nullopt;
-      }
+      if (!ParseNumber(value, tick) || tick < 0 || tick > 0xFFFFFFFFLL)
+        return fail("bad tick count '" + value + "' (0 to 4294967295)");
       options.tick0 = static_cast<std::uint32_t>(tick);
     } else if (flag == "--out") {
+      if (value.empty()) return fail("empty --out");
       options.out = value;
-      haveOut = !value.empty();
-    } else {
-      error = "unknown option '" + flag + "'";
-      return std::nullopt;
+    } else if (flag == "--screen") {
+      const std::size_t x = value.find('x');
+      long long w = 0;
+      long long h = 0;
+      if (x == std::string::npos || !ParseNumber(value.substr(0, x), w) || !ParseNumber(value.substr(x + 1), h) ||
+          w < 320 || w > 7680 || h < 200 || h > 4320)
+        return fail("bad screen size '" + value + "' (WxH, 320x200 to 7680x4320)");
+      options.screenWidth = static_cast<int>(w);
+      options.screenHeight = static_cast<int>(h);
     }
   }
-  if (!haveScene || !haveFrames || !haveOut) {
-    error = "usage: demo-render --scene bump|bars|blobs|torus|tunnel --frames LIST --depth 16|32 [--tick0 MS] --out DIR";
-    return std::nullopt;
+
+  if (haveScene == haveAll) return fail(haveScene ? "give --scene or --all, not both" : "give --scene or --all (see --help)");
+  if (options.out.empty()) return fail("missing --out (see --help)");
+  if (haveScene) {
+    if (!options.frames) return fail("missing --frames (see --help)");
+    for (const char* flag : {"--screen", "--fullscreen", "--no-audio"})
+      if (seen.count(flag) != 0) return fail(std::string(flag) + " goes with --all, not --scene");
+    return options;
   }
+
+  options.mode = Mode::All;
+  const std::optional<Output> output = OutputFor(options.out);
+  if (!output) return fail("unknown extension of '" + options.out + "' (.mp4, .mkv, .webm, .gif, .webp, or a folder)");
+  options.output = *output;
+  if (IsVideo(options.output) && options.frames && !options.frames->Contiguous())
+    return fail("a video takes one range of frames, like 1-600");
+  if (!IsVideo(options.output) && seen.count("--no-audio") != 0)
+    return fail("--no-audio goes with a video (.mp4, .mkv, .webm)");
   return options;
 }
 

@@ -3,26 +3,69 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace render {
 
+inline constexpr int MaxFrame = 1000000;
+
+// A frame list like "1,2,100-110", kept as sorted, merged ranges: never
+// expanded, so checking it costs the same whatever its numbers.
+class FrameList {
+ public:
+  // Empty on any malformed entry.
+  static std::optional<FrameList> Parse(const std::string& list);
+  // Every frame from `first` to `last`.
+  static FrameList Range(int first, int last);
+
+  bool Contains(int frame) const;
+  long long Count() const;
+  int First() const { return ranges_.front().first; }
+  int Last() const { return ranges_.back().second; }
+  // One unbroken run of frames.
+  bool Contiguous() const { return ranges_.size() == 1; }
+  const std::vector<std::pair<int, int>>& Ranges() const { return ranges_; }
+
+ private:
+  std::vector<std::pair<int, int>> ranges_;  // inclusive, disjoint, not touching, ascending
+};
+
+enum class Mode { Scene, All, Help, Version };
+
+// What --all writes, chosen by the output's extension (a folder has none).
+enum class Output { Folder, Mp4, Mkv, Webm, Gif, Webp };
+
 struct Options {
+  Mode mode = Mode::Scene;
   std::string scene;
-  std::set<int> frames;  // frame numbers from 1
+  std::optional<FrameList> frames;  // --all without it: every frame of the run
   int depth = 32;
   std::uint32_t tick0 = 0;
   std::string out;
+  Output output = Output::Folder;
+  int screenWidth = 1280;
+  int screenHeight = 800;
+  bool fullscreen = false;
+  bool audio = true;
+  bool quiet = false;
 };
 
-// Frame lists like "1,2,100-110". Empty on any malformed entry.
-std::set<int> ParseFrames(const std::string& list);
-
-// Parses argv; on failure returns nothing and sets `error` to one line.
+// Parses argv (without the program name). On failure returns nothing and
+// sets `error` to one line. Checks only the arguments themselves: what is on
+// disk is checked by the caller.
 std::optional<Options> ParseOptions(const std::vector<std::string>& args, std::string& error);
 
-inline constexpr int MaxFrame = 1000000;
+// Output kind for a path: a known picture or video extension, a folder for
+// none; nothing for an unknown one.
+std::optional<Output> OutputFor(const std::string& path);
+
+// Videos and animated pictures go through ffmpeg.
+inline bool NeedsEncoder(Output output) { return output != Output::Folder; }
+// Videos carry the music; animated pictures do not.
+inline bool IsVideo(Output output) { return output == Output::Mp4 || output == Output::Mkv || output == Output::Webm; }
+
+extern const char* const Usage;
 
 }  // namespace render

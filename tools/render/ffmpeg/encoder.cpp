@@ -1,0 +1,316 @@
+#include "encoder.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+extern char** environ;
+
+namespace render {
+
+namespace {
+
+// A descriptor moved above the standard three and ffmpeg's audio pipe (3),
+// closed in the child unless passed on by a dup.
+int HighFd(int fd) {
+  const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  ::close(fd);
+  return high;
+}
+
+bool Pipe(int& readEnd, int& writeEnd) {
+  int fds[2];
+  if (::pipe(fds) != 0) return false;
+  readEnd = HighFd(fds[0]);
+  writeEnd = HighFd(fds[1]);
+  return readEnd >= 0 && writeEnd >= 0;
+}
+
+void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
+  const auto add = [&](std::initializer_list<const char*> items) { args.insert(args.end(), items.begin(), items.end()); };
+  // 4:2:0 in BT.709, limited range, tagged so: what browsers and phones play.
+  const auto yuv = {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
+  switch (output) {
+    case Output::Mp4:
+      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+      args.insert(args.end(), yuv.begin(), yuv.end());
+      if (audio) add({"-c:a", "aac", "-b:a", "192k"});
+      add({"-movflags", "+faststart", "-f", "mp4"});
+      break;
+    case Output::Mkv:
+      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+      args.insert(args.end(), yuv.begin(), yuv.end());
+      if (audio) add({"-c:a", "flac"});
+      add({"-f", "matroska"});
+      break;
+    case Output::Webm:
+      add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v", "0"});
+      args.insert(args.end(), yuv.begin(), yuv.end());
+      if (audio) add({"-c:a", "libopus", "-b:a", "160k"});
+      add({"-f", "webm"});
+      break;
+    case Output::Gif:
+      add({"-loop", "0", "-f", "gif"});
+      break;
+    case Output::Webp:
+      add({"-c:v", "libwebp_anim", "-lossless", "0", "-quality", "70", "-loop", "0", "-f", "webp"});
+      break;
+    case Output::Folder:
+      break;
+  }
+}
+
+}  // namespace
+
+std::string FindFfmpeg() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t colon = std::min(dirs.find(':', start), dirs.size());
+    const std::string dir = dirs.substr(start, colon - start);
+    const std::string candidate = (dir.empty() ? "." : dir) + "/ffmpeg";
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    start = colon + 1;
+  }
+  return {};
+}
+
+EncoderSink::EncoderSink(const Options& options, std::string ffmpeg, bool withAudio, bool wholeRun)
+    : options_(options), ffmpeg_(std::move(ffmpeg)), withAudio_(withAudio), wholeRun_(wholeRun) {
+  const std::filesystem::path out(options.out);
+  std::string name = out.filename().string();
+  name.insert(0, 1, '.');
+  name += ".part";
+  partial_ = (out.parent_path() / name).string();
+}
+
+EncoderSink::~EncoderSink() { Discard(); }
+
+bool EncoderSink::Fail(const std::string& what) {
+  error_ = what;
+  return false;
+}
+
+bool EncoderSink::Start(int width, int height) {
+  width_ = width;
+  height_ = height;
+  // 4:2:0 needs even sizes: an odd row or column is padded with black.
+  const int paddedWidth = width + (width & 1);
+  const int paddedHeight = height + (height & 1);
+  const bool yuv = IsVideo(options_.output);
+  if (yuv && (paddedWidth != width || paddedHeight != height))
+    padding_ = std::to_string(width) + " x " + std::to_string(height) + " padded to " + std::to_string(paddedWidth) +
+               " x " + std::to_string(paddedHeight);
+
+  int videoRead = -1;
+  int audioRead = -1;
+  if (!Pipe(videoRead, videoFd_) || (withAudio_ && !Pipe(audioRead, audioFd_)))
+    return Fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  std::FILE* log = std::tmpfile();
+  if (log == nullptr) return Fail(std::string("cannot make a temporary file: ") + std::strerror(errno));
+  logFd_ = HighFd(::dup(::fileno(log)));
+  std::fclose(log);
+
+  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
+                                   std::to_string(RefreshHz), "-thread_queue_size", "64", "-i", "pipe:0"};
+  if (withAudio_)
+    // Raw input needs no probing; a probe would wait for seconds of sound
+    // that the run has not made yet, while we wait to hand over a frame.
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
+                             std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", "pipe:3"});
+  std::string filter;
+  if (!padding_.empty()) filter = "pad=" + std::to_string(paddedWidth) + ":" + std::to_string(paddedHeight) + ":0:0:black,";
+  if (yuv) filter += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+  if (options_.output == Output::Gif)
+    // GIF counts delays in hundredths of a second: two each, 50 frames a second.
+    filter = "setpts=N*2/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
+  if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
+  AddCodec(args, options_.output, withAudio_);
+  args.push_back(partial_);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, videoRead, 0);
+  if (withAudio_) posix_spawn_file_actions_adddup2(&actions, audioRead, 3);
+  posix_spawn_file_actions_adddup2(&actions, logFd_, 1);
+  posix_spawn_file_actions_adddup2(&actions, logFd_, 2);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A group of its own: Ctrl+C reaches only us, and we close the video so
+  // that it plays up to where it stopped.
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, ffmpeg_.c_str(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(videoRead);
+  if (audioRead >= 0) ::close(audioRead);
+  if (spawned != 0) return Fail("cannot start " + ffmpeg_ + ": " + std::strerror(spawned));
+  pid_ = pid;
+  // Bigger pipes: fewer switches between us and the encoder per frame.
+  ::fcntl(videoFd_, F_SETPIPE_SZ, 1 << 20);
+  for (int fd : {videoFd_, audioFd_})
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  return true;
+}
+
+bool EncoderSink::EncoderStopped() {
+  struct stat info {};
+  if (logFd_ >= 0 && ::fstat(logFd_, &info) == 0 && info.st_size > 0) return true;  // it reports errors only
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
+    exitStatus_ = status;
+    pid_ = 0;
+    return true;
+  }
+  return false;
+}
+
+bool EncoderSink::Send(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n > 0) {
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+    // Full: wait for room. An encoder that failed (a full disk, say) may
+    // wait for our other pipe instead of reading this one, so look at it
+    // whenever the wait is long.
+    pollfd ready{fd, POLLOUT, 0};
+    if (::poll(&ready, 1, 200) == 0 && EncoderStopped()) return false;
+  }
+  return true;
+}
+
+std::string EncoderSink::EncoderMessage() const {
+  if (logFd_ < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = ::pread(logFd_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+    text.append(buffer, static_cast<std::size_t>(n));
+  // Its last line says what went wrong.
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t nl = text.find_last_of("\r\n");
+  return nl == std::string::npos ? text : text.substr(nl + 1);
+}
+
+bool EncoderSink::WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame) {
+  if (audioFd_ < 0) return true;
+  const std::uint64_t offset = static_cast<std::uint64_t>(startFrame_) * SamplesPerRefresh;
+  const std::uint64_t have = audio.Frames() > offset ? audio.Frames() - offset : 0;
+  const std::uint64_t until = std::min(untilFrame, have);
+  if (until <= audioWritten_) return true;
+  const float* from = audio.Samples().data() + 2 * (offset + audioWritten_);
+  if (!Send(audioFd_, from, (until - audioWritten_) * 2 * sizeof(float))) return false;
+  audioWritten_ = until;
+  return true;
+}
+
+bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
+  if (pid_ < 0) {
+    startFrame_ = wholeRun_ ? 0 : frame;
+    if (!Start(image.clientWidth, image.clientHeight)) return false;
+    if (wholeRun_) {
+      // The client area before the first present: the window's black background.
+      const std::vector<std::uint8_t> black(image.rgb.size(), 0);
+      if (!Send(videoFd_, black.data(), black.size())) return Fail("ffmpeg stopped: " + EncoderMessage());
+      ++framesWritten_;
+    }
+  }
+  if (image.clientWidth != width_ || image.clientHeight != height_)
+    return Fail("the client area changed size during the run");
+  if (!Send(videoFd_, image.rgb.data(), image.rgb.size())) {
+    Reap(true);
+    return Fail("ffmpeg stopped: " + EncoderMessage());
+  }
+  ++framesWritten_;
+  // The sound up to the end of this frame's refresh, as far as the run has made it.
+  const std::uint64_t until = static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh;
+  if (!WriteAudio(audio, until)) {
+    Reap(true);
+    return Fail("ffmpeg stopped: " + EncoderMessage());
+  }
+  return true;
+}
+
+void EncoderSink::Reap(bool kill) {
+  if (videoFd_ >= 0) ::close(videoFd_);
+  if (audioFd_ >= 0) ::close(audioFd_);
+  videoFd_ = audioFd_ = -1;
+  if (pid_ > 0) {
+    if (kill) ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    exitStatus_ = status;
+    pid_ = 0;  // reaped: not started again
+  }
+}
+
+bool EncoderSink::Finish(int lastFrame, const AudioTrack& audio) {
+  if (pid_ < 0) return Fail("no frame was recorded");
+  if (pid_ > 0 && audioFd_ >= 0) {
+    // The track runs to the end of the last frame; what the run did not
+    // reach (after the music closed) is silence.
+    const std::uint64_t until = static_cast<std::uint64_t>(lastFrame + 1 - startFrame_) * SamplesPerRefresh;
+    if (!WriteAudio(audio, until)) {
+      Reap(true);
+      return Fail("ffmpeg stopped: " + EncoderMessage());
+    }
+    const std::vector<float> silence(2 * (until - audioWritten_), 0.0f);
+    if (!silence.empty() && !Send(audioFd_, silence.data(), silence.size() * sizeof(float))) {
+      Reap(true);
+      return Fail("ffmpeg stopped: " + EncoderMessage());
+    }
+    audioWritten_ = until;
+  }
+  Reap(false);
+  if (!WIFEXITED(exitStatus_) || WEXITSTATUS(exitStatus_) != 0) {
+    const std::string message = EncoderMessage();
+    return Fail("ffmpeg failed" + (message.empty() ? std::string() : ": " + message));
+  }
+  if (std::rename(partial_.c_str(), options_.out.c_str()) != 0)
+    return Fail("cannot write " + options_.out + ": " + std::strerror(errno));
+  partial_.clear();
+  return true;
+}
+
+void EncoderSink::Discard() {
+  Reap(true);
+  if (!partial_.empty()) ::unlink(partial_.c_str());
+  partial_.clear();
+  if (logFd_ >= 0) ::close(logFd_);
+  logFd_ = -1;
+}
+
+}  // namespace render

@@ -1,0 +1,61 @@
+// Videos and animated pictures through an ffmpeg process fed over pipes:
+// RGB frames on its standard input, the music as 32-bit float stereo on a
+// second pipe. POSIX only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "record.h"
+
+namespace render {
+
+// The ffmpeg on PATH, or empty.
+std::string FindFfmpeg();
+
+class EncoderSink : public FrameSink {
+ public:
+  // `withAudio`: the video carries the run's audio track. `wholeRun`: the
+  // video starts at the program's start, with the black client area before
+  // the first present as its first frame, so that sound and pictures keep
+  // the run's own timing; otherwise it starts at the first frame.
+  EncoderSink(const Options& options, std::string ffmpeg, bool withAudio, bool wholeRun);
+  ~EncoderSink() override;
+
+  bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) override;
+  bool Finish(int lastFrame, const AudioTrack& audio) override;
+  void Discard() override;
+
+  int VideoFrames() const { return framesWritten_; }
+  // "640 x 375 padded to 640 x 376" when an odd size was padded, else empty.
+  const std::string& Padding() const { return padding_; }
+
+ private:
+  bool Start(int width, int height);
+  bool WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame);
+  bool Fail(const std::string& what);
+  bool Send(int fd, const void* data, std::size_t size);
+  bool EncoderStopped();
+  std::string EncoderMessage() const;
+  // Closes our pipes and waits for the encoder; `kill`: after a failure.
+  void Reap(bool kill);
+
+  Options options_;
+  std::string ffmpeg_;
+  bool withAudio_;
+  bool wholeRun_;
+  std::string partial_;  // what ffmpeg writes until the video is whole
+  int pid_ = -1;
+  int videoFd_ = -1;
+  int audioFd_ = -1;
+  int logFd_ = -1;
+  int width_ = 0;
+  int height_ = 0;
+  int startFrame_ = 0;              // present shown as the video's first frame (0: the black client)
+  std::uint64_t audioWritten_ = 0;  // sample frames of the track handed over, from startFrame_'s time
+  int framesWritten_ = 0;
+  std::string padding_;
+  int exitStatus_ = 0;
+};
+
+}  // namespace render

@@ -1,0 +1,90 @@
+// The whole run, recorded: the program's own driver on the headless host,
+// with a clock on which every frame fits one refresh, as on a real screen.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "headless_host.h"
+#include "options.h"
+
+namespace render {
+
+// What a tick read costs on the recording clock. A paced frame makes at least
+// 17 reads (its start, 15 ms of polling, the time test); at 0.1 ms a read
+// they fit one 1/60 s refresh, as on a real machine, where the tests' 1 ms a
+// read makes such a frame miss its vertical blank.
+inline constexpr std::uint32_t RecordingTickReadMicros = 100;
+inline constexpr int RefreshHz = 60;
+inline constexpr int SampleRate = 44100;  // the sequencer's rate
+inline constexpr int SamplesPerRefresh = SampleRate / RefreshHz;
+
+// Presents of a whole run on the recording clock, from the driver's timing
+// rules: a scene that starts at a refresh boundary presents a frame at each
+// following boundary until one lies more than its 17 s after its start, then
+// its black frame; the next scene starts at that boundary.
+int WholeRunPresents();
+
+// The audio the program plays, on the run's clock: interleaved stereo from
+// the run's start, silence while no stream is open (before PlayMidi, after
+// StopMidi), the stream's own samples while one is.
+class AudioTrack {
+ public:
+  // Brings the track up to `micros` on the virtual clock.
+  void CatchUp(std::uint64_t micros);
+  const std::vector<float>& Samples() const { return samples_; }
+  std::uint64_t Frames() const { return samples_.size() / 2; }
+
+ private:
+  std::vector<float> samples_;
+  std::size_t taken_ = 0;  // of headless::Audio()
+};
+
+// Where recorded frames go.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  // Present `frame` (from 1) as the client area shows it. False when it
+  // cannot be written; `Error()` then says why in one line.
+  virtual bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) = 0;
+  // After the last frame; `lastFrame` is the last one handed over (0: none).
+  virtual bool Finish(int lastFrame, const AudioTrack& audio) = 0;
+  // Removes what was written, after a failure.
+  virtual void Discard() {}
+  const std::string& Error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
+struct RecordOutcome {
+  int presents = 0;     // presents the run made
+  int lastFrame = 0;    // the last frame handed to the sink
+  bool interrupted = false;
+  bool failed = false;
+};
+
+// Runs the demonstration on the headless host exactly as the program does
+// (the driver's own RunDemo) and hands `sink` each presented frame that
+// `options.frames` holds (all without a list). The run stops after the
+// last wanted frame, or after the frame at which `stop()` first answers
+// true, as if Escape had been pressed. `audio`, when given, follows the
+// run's clock. `progress(frame)` is called for every present.
+RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio, const std::function<bool()>& stop,
+                     const std::function<void(int)>& progress);
+
+// Numbered pictures in a folder: DIR/frame-00001.png, ...
+class FolderSink : public FrameSink {
+ public:
+  explicit FolderSink(std::string folder) : folder_(std::move(folder)) {}
+  bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) override;
+  bool Finish(int, const AudioTrack&) override { return true; }
+  static std::string FileName(int frame);
+
+ private:
+  std::string folder_;
+};
+
+}  // namespace render
