@@ -46,20 +46,8 @@ die() {
 }
 
 # ---- packages ------------------------------------------------------------
-# wine64 alone runs the 64-bit program; no i386 architecture is needed.
-need=()
-for p in wine64 wine g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 libz-mingw-w64-dev xvfb xdotool \
-  imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if ((${#need[@]})); then
-  sudo=
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  say "installing ${need[*]}"
-  $sudo apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${need[@]}" \
-      >/dev/null || die "could not install ${need[*]}"
-fi
+bash "$ROOT/scripts/install-packages.sh" "$ROOT/tests/wine/packages.txt" >/dev/null ||
+  die "could not install the packages of tests/wine/packages.txt"
 
 # ---- builds --------------------------------------------------------------
 ART=$ROOT/build/windows/wine-test
