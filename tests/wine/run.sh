@@ -60,6 +60,17 @@ say "cross-building demo.exe"
   >"$ART/build.log" 2>&1 || { tail -n 30 "$ART/build.log" >&2; die "cross build failed"; }
 EXE=$ROOT/build/windows/src/demo.exe
 [ -f "$EXE" ] || die "no $EXE after the build"
+# The package a Windows user downloads: demo.exe and music.mid side by side.
+(cd "$ROOT" && cmake --build --preset windows --target package) >>"$ART/build.log" 2>&1 ||
+  die "the Windows package did not build (see $ART/build.log)"
+ZIP=$(ls "$ROOT"/build/windows/demo-*.zip 2>/dev/null | head -1)
+listing=$([ -n "$ZIP" ] && cmake -E tar tf "$ZIP")
+if grep -q '/demo\.exe$' <<<"$listing" && grep -q '/music\.mid$' <<<"$listing" &&
+   [ "$(grep '/demo\.exe$' <<<"$listing" | xargs dirname)" = "$(grep '/music\.mid$' <<<"$listing" | xargs dirname)" ]; then
+  pass "package $(basename "$ZIP") holds demo.exe and music.mid in one folder"
+else
+  fail "package: no .zip with demo.exe beside music.mid (got: $(echo $listing))"
+fi
 PROBE=$ART/probe.exe
 x86_64-w64-mingw32-g++ -std=c++20 -O2 -static -o "$PROBE" "$ROOT/tests/wine/probe.cpp" \
   >>"$ART/build.log" 2>&1 || die "probe did not build (see $ART/build.log)"
