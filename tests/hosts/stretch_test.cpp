@@ -118,6 +118,22 @@ const Case kCases[] = {
     {"overhangs both sides, shifted", 4, 320, 200, {-61, 0, 640, 300}, 500, 300},
     {"overhangs both sides, wider", 4, 320, 200, {-61, 0, 700, 300}, 500, 300},
     {"overhangs both sides, narrower picture", 4, 256, 200, {-61, 0, 700, 300}, 500, 300},
+    // Each way of enlarging a row: a whole factor (2, 3 to 8) from a whole
+    // pixel or from the middle of one, runs of uneven length, and the last
+    // run cut by the target's edge.
+    {"16-bit 1080p, factor 6", 2, 320, 200, {0, 0, 1920, 1080}, 1920, 1080},
+    {"16-bit windowed 16:9", 2, 320, 200, {0, 0, 640, 360}, 640, 360},
+    {"full screen 4:3, factor 3.2", 4, 320, 200, {0, 64, 1024, 640}, 1024, 768},
+    {"16-bit full screen 4:3, factor 3.2", 2, 320, 200, {0, 64, 1024, 640}, 1024, 768},
+    {"factor 2 from half a pixel", 4, 320, 200, {-3, 0, 640, 400}, 639, 400},
+    {"16-bit factor 2, odd picture, cut at the right", 2, 321, 201, {0, 0, 642, 402}, 641, 402},
+    {"factor 3, odd sizes", 4, 107, 61, {1, 2, 321, 183}, 330, 190},
+    {"16-bit factor 5 cut mid-run", 2, 33, 20, {0, 0, 165, 100}, 163, 100},
+    {"factor 7 from the middle of a pixel", 4, 31, 9, {-10, 0, 217, 63}, 300, 63},
+    {"16-bit factor 8", 2, 40, 25, {0, 0, 320, 200}, 320, 200},
+    {"factor 9 as runs", 4, 35, 22, {0, 0, 315, 198}, 315, 198},
+    {"16-bit one column", 2, 1, 1, {0, 0, 17, 5}, 17, 5},
+    {"16-bit shrunk, odd", 2, 320, 200, {2, 1, 157, 99}, 160, 100},
 };
 
 TEST(Stretch, MatchesTheDefinition) {

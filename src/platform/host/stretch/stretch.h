@@ -61,6 +61,15 @@ class Stretcher {
 
   std::vector<std::uint32_t> columns_;  // picture column for each target column from x0_
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
+  // The same map as runs when the picture is enlarged: picture column
+  // column, shown by count consecutive target columns (at least 1). An
+  // enlargement by a whole factor from a whole pixel is marked with it.
+  struct ColumnRun {
+    std::uint32_t column;
+    std::uint32_t count;
+  };
+  std::vector<ColumnRun> runs_;
+  int factor_ = 0;  // 2 to 8, or 0
 };
 
 }  // namespace stretch

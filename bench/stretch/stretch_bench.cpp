@@ -1,0 +1,57 @@
+// The one stretch both hosts present with, 320 x 200 to the whole of a
+// target, at both pixel sizes, and a plain memset of the target's bytes:
+// the floor a stretch into memory is measured against.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "stretch.h"
+
+namespace {
+
+struct Sizes {
+  int width, height, bytes;
+};
+
+Sizes Of(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+          static_cast<int>(state.range(2))};
+}
+
+void Stretch(benchmark::State& state) {
+  const Sizes s = Of(state);
+  std::vector<std::uint8_t> picture(320 * 200 * 4);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
+  const host::Picture p{picture.data(), 320, 200, 320 * s.bytes, s.bytes * 8};
+  std::vector<std::uint8_t> target(std::size_t(s.width) * s.height * s.bytes);
+  const stretch::Target t{target.data(), s.width, s.height, s.width * s.bytes, s.bytes};
+  stretch::Stretcher stretcher;
+  for (auto _ : state) {
+    stretcher.Run(p, host::Rect{0, 0, s.width, s.height}, t);
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void Memset(benchmark::State& state) {
+  const Sizes s = Of(state);
+  std::vector<std::uint8_t> target(std::size_t(s.width) * s.height * s.bytes);
+  int value = 0;
+  for (auto _ : state) {
+    std::memset(target.data(), value++ & 255, target.size());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The window sizes of the program (640 wide) and a full-HD screen, at both
+// pixel sizes.
+#define STRETCH_SIZES                                                                         \
+  ArgsProduct({{640}, {400, 360}, {4, 2}})->Args({1920, 1080, 4})->Args({1920, 1080, 2})->Unit( \
+      benchmark::kMicrosecond)
+BENCHMARK(Stretch)->STRETCH_SIZES;
+BENCHMARK(Memset)->STRETCH_SIZES;
+
+}  // namespace
