@@ -3,6 +3,9 @@
 // and parsing speed.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +13,7 @@
 
 #include "headless_host.h"
 #include "midi_file.h"
+#include "sequencer.h"
 #include "win32.h"
 
 namespace {
@@ -102,5 +106,50 @@ void BM_ParseMidi(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK(BM_ParseMidi);
+
+// Closing while a hostile song floods the audio thread (a million notes at
+// one tick), as Escape does: the close waits for the block being rendered,
+// whose work the event budget bounds. A thread pulls 1024-frame blocks as
+// SDL's audio thread does, with a pause between them as a device has.
+void BM_CloseDuringAFlood(benchmark::State& state) {
+  const std::string path = "/tmp/music-bench-flood.mid";
+  {
+    std::vector<std::uint8_t> track{0x00, 0x90, 0, 127};
+    for (int i = 1; i < 1000000; ++i)
+      for (int b : {0, i % 128, 127}) track.push_back(static_cast<std::uint8_t>(b));
+    for (int b : {0x60, 0xFF, 0x2F, 0x00}) track.push_back(static_cast<std::uint8_t>(b));
+    std::vector<std::uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8) file.push_back(static_cast<std::uint8_t>(track.size() >> shift));
+    file.insert(file.end(), track.begin(), track.end());
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    headless::Reset({});
+    MCIERROR error = 0;
+    auto sequencer = portable::Sequencer::Open(path.c_str(), error);
+    if (!sequencer) {
+      state.SkipWithError("the flood did not open");
+      break;
+    }
+    sequencer->Play({});
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+      while (!stop) {
+        headless::PumpAudio(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    });
+    while (sequencer->EventsSent() < 4 * portable::Sequencer::kEventBudget) std::this_thread::yield();
+    state.ResumeTiming();
+    sequencer.reset();
+    state.PauseTiming();
+    stop = true;
+    audio.join();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CloseDuringAFlood)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

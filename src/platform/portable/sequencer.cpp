@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -187,6 +188,9 @@ struct Sequencer::State {
   bool seek = false;             // a play asked to start at seekTo
   std::uint64_t seekTo = 0;
   std::size_t cursor = 0;  // next event to send
+  std::uint64_t budgetStretch = UINT64_MAX;  // the kBudgetFrames stretch the budget is counted for
+  int budgetLeft = 0;
+  float limiterGain = 1.0f;  // 1 unless a peak passed full scale lately
   HWND notifyWindow = nullptr;
   MCIDEVICEID device = 0;
 
@@ -239,6 +243,42 @@ struct Sequencer::State {
       if (type != 0x80 && type != 0x90) Send(e);
     }
     position = seekTo;
+    budgetStretch = UINT64_MAX;
+  }
+
+  // Sends what is due at `position`, within the budget of its stretch.
+  // Returns whether some of it had to wait.
+  bool SendDue() {
+    const std::uint64_t stretch = position / kBudgetFrames;
+    if (stretch != budgetStretch) {
+      budgetStretch = stretch;
+      budgetLeft = kEventBudget;
+    }
+    while (cursor < song.events.size() && eventFrames[cursor] <= position) {
+      if (budgetLeft == 0) return true;
+      Send(song.events[cursor++]);
+      --budgetLeft;
+    }
+    return false;
+  }
+
+  // Keeps the output within full scale. Below it the samples pass exactly
+  // as the synthesizer made them (the gain is exactly 1); a louder peak
+  // turns the gain down to meet full scale at once, and it climbs back to 1
+  // within 0.1 s. Frame by frame, so the block size does not matter.
+  void Limit(float* stereo, int frames) {
+    constexpr float kReleaseStep = 1.0f / (kSampleRate / 10);  // back to 1 within 0.1 s
+    for (int i = 0; i < frames; ++i) {
+      float& left = stereo[2 * i];
+      float& right = stereo[2 * i + 1];
+      const float peak = std::max(std::fabs(left), std::fabs(right));
+      if (peak * limiterGain > 1.0f) limiterGain = 1.0f / peak;
+      if (limiterGain < 1.0f) {
+        left = std::clamp(left * limiterGain, -1.0f, 1.0f);
+        right = std::clamp(right * limiterGain, -1.0f, 1.0f);
+        limiterGain = std::min(1.0f, limiterGain + kReleaseStep);
+      }
+    }
   }
 
   void Finish() {
@@ -268,12 +308,16 @@ struct Sequencer::State {
     while (done < frames) {
       int n = frames - done;
       if (playing) {
-        while (cursor < song.events.size() && eventFrames[cursor] <= position) Send(song.events[cursor++]);
+        const bool deferred = SendDue();
         if (position >= stopFrame) {
           Finish();
         } else {
           std::uint64_t until = stopFrame;
-          if (cursor < song.events.size()) until = std::min(until, eventFrames[cursor]);
+          // What waits for budget is sent at the next stretch.
+          if (deferred)
+            until = std::min(until, (position / kBudgetFrames + 1) * kBudgetFrames);
+          else if (cursor < song.events.size())
+            until = std::min(until, eventFrames[cursor]);
           n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), until - position));
         }
       }
@@ -283,6 +327,7 @@ struct Sequencer::State {
     }
     // An end that falls on the block's last frame is noticed now, not a block late.
     if (playing && position >= stopFrame) Finish();
+    Limit(stereo, frames);
   }
 
   std::uint64_t FrameOfMs(std::uint64_t ms) const {
@@ -386,5 +431,10 @@ std::uint64_t Sequencer::LengthMilliseconds() const {
 }
 
 const MidiSong& Sequencer::Song() const { return state_->song; }
+
+std::size_t Sequencer::EventsSent() const {
+  std::lock_guard<std::mutex> guard(state_->lock);
+  return state_->cursor;
+}
 
 }  // namespace portable

@@ -17,6 +17,14 @@ namespace portable {
 class Sequencer {
  public:
   static constexpr int kSampleRate = 44100;
+  // At most kEventBudget events reach the synthesizer in each kBudgetFrames
+  // frames of the song (counted from its start, whatever the host's block
+  // size); what falls due beyond that waits for the next such stretch. So a
+  // block's work is bounded and closing never waits long for the audio
+  // thread, whatever the file holds. The committed piece never comes near:
+  // at most 86 events share a stretch, at its first frame.
+  static constexpr int kEventBudget = 128;
+  static constexpr int kBudgetFrames = 512;
 
   // Finds `fileName` (LocateSongFile), reads and checks it, finds the
   // soundfont and reads its directory, makes the synthesizer and opens the
@@ -46,6 +54,8 @@ class Sequencer {
   void Play(const PlayRequest& request);
 
   std::uint64_t LengthMilliseconds() const;
+  // How many of the song's events have reached the synthesizer.
+  std::size_t EventsSent() const;
   const MidiSong& Song() const;
 
  private:
