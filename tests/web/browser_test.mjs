@@ -5,12 +5,11 @@
 // "Play again". No console error is allowed.
 //
 //   node browser_test.mjs SITE_DIR NATIVE_PPM PRESENT SHOT_DIR
-import { createServer } from "node:http";
-import { readFileSync, existsSync } from "node:fs";
-import { join, extname } from "node:path";
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { inflateSync } from "node:zlib";
-import { execFileSync } from "node:child_process";
 import { createRequire } from "node:module";
+import { serve, launchChromium } from "../../web/static_server.mjs";
 
 const require = createRequire(new URL("../../web/package.json", import.meta.url));
 const { chromium } = require("playwright-core");
@@ -21,17 +20,8 @@ let failures = 0;
 const ok = (text) => console.log("ok: " + text);
 const fail = (text) => { console.log("FAIL: " + text); failures += 1; };
 
-// The folder as any static web host serves it.
-const types = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
-const server = createServer((request, response) => {
-  const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
-  const path = join(site, name);
-  if (name.includes("..") || !existsSync(path)) { response.writeHead(404).end(); return; }
-  response.writeHead(200, { "Content-Type": types[extname(path)] || "application/octet-stream" });
-  response.end(readFileSync(path));
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const origin = `http://127.0.0.1:${server.address().port}`;
+const server = await serve(site);
+const origin = server.origin;
 
 // RGB pixels of a PNG as Chromium writes them (8-bit RGB or RGBA, not interlaced).
 function decodePng(bytes) {
@@ -71,11 +61,7 @@ function readPpm(path) {
   return { width: Number(header[1]), height: Number(header[2]), rgb: bytes.subarray(header[0].length) };
 }
 
-const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-  "--disable-component-update", "--disable-sync", "--force-color-profile=srgb"];
-if (process.getuid?.() === 0) args.push("--no-sandbox");
-const chromiumPath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-const browser = await chromium.launch({ executablePath: chromiumPath, args });
+const browser = await launchChromium(chromium);
 
 async function openPage(query) {
   const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, screen: { width: 1920, height: 1080 } });

@@ -1,0 +1,30 @@
+// Frames a second of every scene in headless Chromium, counted by the page:
+// the whole run at its own pace, each scene's presents and the vertical
+// blanks (animation frames) that passed without one.
+//   node bench/web/fps.mjs [SITE_DIR]      (default build/web/site; about 90 s)
+import { createRequire } from "node:module";
+import { fileURLToPath } from "node:url";
+import { serve, launchChromium } from "../../web/static_server.mjs";
+
+const require = createRequire(new URL("../../web/package.json", import.meta.url));
+const { chromium } = require("playwright-core");
+const site = process.argv[2] || fileURLToPath(new URL("../../build/web/site", import.meta.url));
+
+const server = await serve(site);
+const browser = await launchChromium(chromium);
+try {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, screen: { width: 1920, height: 1080 } });
+  await page.goto(server.origin + "/index.html");
+  await page.click("#overlay");
+  await page.waitForFunction(() => demoState.ended, null, { timeout: 180000, polling: 1000 });
+  const scenes = await page.evaluate(() => demoScenes());
+  const names = ["bump", "bars", "blobs", "torus", "tunnel"];
+  console.log("scene   presents  seconds  frames/s  missed vertical blanks");
+  scenes.forEach(([presents, missed, ms], i) => {
+    const fps = ms > 0 ? (presents - 1) / (ms / 1000) : 0;
+    console.log(`${(names[i] || "?").padEnd(7)} ${String(presents).padStart(8)} ${(ms / 1000).toFixed(2).padStart(8)} ${fps.toFixed(2).padStart(9)} ${String(missed).padStart(6)}`);
+  });
+} finally {
+  await browser.close();
+  server.close();
+}

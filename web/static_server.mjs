@@ -1,0 +1,34 @@
+// The page's folder served on 127.0.0.1 as any static web host serves it,
+// for the browser test and the frame-rate benchmark. Returns the origin and
+// a close function.
+import { createServer } from "node:http";
+import { readFileSync, existsSync } from "node:fs";
+import { join, extname } from "node:path";
+
+const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".wasm": "application/wasm" };
+
+export async function serve(site) {
+  const server = createServer((request, response) => {
+    const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const path = join(site, name);
+    if (name.split("/").includes("..") || !existsSync(path)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": types[extname(path)] || "application/octet-stream" });
+    response.end(readFileSync(path));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
+}
+
+// Headless Chromium as the tests start it: found on PATH (or CHROMIUM), no
+// background traffic, the sandbox off only for root, which it refuses.
+export async function launchChromium(chromium) {
+  const { execFileSync } = await import("node:child_process");
+  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync", "--force-color-profile=srgb"];
+  if (process.getuid?.() === 0) args.push("--no-sandbox");
+  const executablePath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
+  return chromium.launch({ executablePath, args });
+}
