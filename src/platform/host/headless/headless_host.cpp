@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <mutex>
 
@@ -37,10 +38,12 @@ struct State {
   void* audioUser = nullptr;
   int audioRate = 0;
   std::vector<float> audio;
-  // The captured frame's way: the picture in 0x00RRGGBB, stretched into the
-  // client area by the hosts' one stretch, then packed to RGB8.
+  // The captured frame's way: the picture in 0x00RRGGBB, its rows stretched
+  // by the hosts' one stretch, then packed to RGB8.
   std::vector<std::uint32_t> pictureRGB;
-  std::vector<std::uint32_t> client;
+  std::vector<std::uint32_t> strip;
+  std::vector<stretch::RowCopy> copies;
+  std::vector<std::uint8_t> packed;
   stretch::Stretcher stretcher;
   std::vector<headless::SoundReport> soundReports;
 };
@@ -243,21 +246,32 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
     frame.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
                          static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
                      0);
+    // Each picture row the client shows is stretched once into the strip and
+    // packed once to RGB8, then copied to every client row that shows it.
     const int width = std::max(clientWidth, 0);
-    const int height = std::max(clientHeight, 0);
     const int pictureWidth = std::max(picture.width, 0);
     const int pictureHeight = std::max(picture.height, 0);
     s.pictureRGB.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
     ConvertToRGB(picture, s.pictureRGB.data());
-    s.client.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    s.stretcher.Run(host::Picture{s.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest,
-                    stretch::Target{s.client.data(), width, height, width * 4, 4});
-    std::uint8_t* out = frame.rgb.data();
-    for (const std::uint32_t v : s.client) {
-      out[0] = static_cast<std::uint8_t>(v >> 16);
-      out[1] = static_cast<std::uint8_t>(v >> 8);
-      out[2] = static_cast<std::uint8_t>(v);
-      out += 3;
+    s.strip.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(pictureHeight));
+    const auto [x0, x1] = s.stretcher.StretchRows(
+        host::Picture{s.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest, width,
+        std::max(clientHeight, 0), stretch::Target{s.strip.data(), width, pictureHeight, width * 4, 4}, s.copies);
+    const std::size_t span = static_cast<std::size_t>(x1 - x0) * 3;
+    s.packed.resize(span);
+    int packedRow = -1;
+    for (const stretch::RowCopy& copy : s.copies) {
+      if (copy.stripRow != packedRow) {
+        const std::uint32_t* from = s.strip.data() + static_cast<std::size_t>(copy.stripRow) * width;
+        std::uint8_t* out = s.packed.data();
+        for (int i = 0; i < x1 - x0; ++i, out += 3) {
+          out[0] = static_cast<std::uint8_t>(from[i] >> 16);
+          out[1] = static_cast<std::uint8_t>(from[i] >> 8);
+          out[2] = static_cast<std::uint8_t>(from[i]);
+        }
+        packedRow = copy.stripRow;
+      }
+      std::memcpy(&frame.rgb[(static_cast<std::size_t>(copy.targetY) * width + x0) * 3], s.packed.data(), span);
     }
     if (s.config.keepLastOnly) s.frames.clear();
     s.frames.push_back(std::move(frame));
