@@ -6,6 +6,7 @@
 
 #include "driver/_frameloop.h"
 #include "runtime/_round.h"
+#include "_vectorsine.h"
 
 namespace {
 
@@ -33,6 +34,45 @@ std::int32_t EdgeRow(long double degrees, long double middle) {
   }
   return RoundInt32(sinl(radians) * EdgeRadius + middle);
 }
+
+#if DEMO_HAVE_SSE2
+// The same rows two at a time, with a sine of our own in the vector lanes.
+// What decides a row is unchanged: a value further than Margin (1e-6 rows)
+// from a half rounds as the extended value does, and any other goes to
+// EdgeRow. The fast value may differ from the extended one by: the angle
+// taken in doubles (|radians| x 2^-51 at most, below 5e-10 for |radians| <
+// 1e6), VectorSine's own error (below 1e-13) and the rounding of x 80 +
+// middle, in all below 1e-7 rows.
+// The four edge rows of every column: edges[4 x + k] for column x.
+void EdgeRows(long double frame, const double* twists, std::int32_t width, long double middle,
+              std::int32_t* edges) {
+  const double m = static_cast<double>(middle);
+  const __m128d radius = _mm_set1_pd(static_cast<double>(EdgeRadius));
+  const __m128d shift = _mm_set1_pd(vectorsine::RoundingShift);
+  const __m128d factor = _mm_set1_pd(static_cast<double>(DegreeFactor));
+  const double f = static_cast<double>(frame);
+  const std::int32_t count = 4 * width;
+  alignas(16) double rows[2];
+  alignas(16) double near[2];
+  for (std::int32_t i = 0; i < count; i += 2) {
+    // Entries i and i + 1: the same column, edges k and k + 1.
+    const std::int32_t x = i / 4;
+    const int k = i % 4;
+    const __m128d degrees =
+        _mm_add_pd(_mm_set_pd(f + 90 * (k + 1), f + 90 * k), _mm_set1_pd(twists[x]));
+    const __m128d v = _mm_add_pd(_mm_mul_pd(VectorSine(_mm_mul_pd(degrees, factor)), radius), _mm_set1_pd(m));
+    const __m128d nearest = _mm_sub_pd(_mm_add_pd(v, shift), shift);
+    // |v - floor(v) - 0.5| is |v - nearest| - 0.5 away from zero, for either side.
+    const __m128d distance = _mm_sub_pd(_mm_set1_pd(0.5), _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(v, nearest)));
+    _mm_store_pd(rows, nearest);
+    _mm_store_pd(near, distance);
+    for (int j = 0; j < 2; ++j)
+      edges[i + j] = near[j] > 1e-6 && std::fabs(f) < 1e5
+                         ? static_cast<std::int32_t>(rows[j])
+                         : EdgeRow((frame + 90 * (k + j)) + twists[x], middle);
+  }
+}
+#endif
 
 // Maps the whole stencil column (n rows) onto screen rows top to bottom - 1
 // and writes `colour` where the stencil pixel is 0. Walking the stencil with
@@ -122,18 +162,33 @@ bool CBar::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   });
 }
 
-void CBar::DrawFrame(CDisplay& display, double frameCounter) {
+void CBar::DrawFrame(CDisplay& display, double frameCounter, Loops loops) {
   const CSurface* back = display.Back;
   if (back == nullptr) return;
   const long double frame = frameCounter;
   const long double middle = static_cast<long double>(display.Height) / 2;
   const double twistStep = static_cast<double>(sinl(frame * DegreeFactor) * TwistAmplitude);
+  const std::int32_t width = std::max(display.Width, 0);
+
+  // The twist at every column, and every column's four edge rows.
+  std::vector<double> twists(static_cast<std::size_t>(width));
   double twist = 0;
+  for (std::int32_t x = 0; x < width; ++x) {
+    twists[std::size_t(x)] = twist;
+    twist = static_cast<double>(static_cast<long double>(twist) + twistStep);
+  }
+  std::vector<std::int32_t> edges(4 * static_cast<std::size_t>(width));
+#if DEMO_HAVE_SSE2
+  if (loops == Loops::Vector)
+    EdgeRows(frame, twists.data(), width, middle, edges.data());
+  else
+#endif
+    for (std::int32_t x = 0; x < width; ++x)
+      for (int k = 0; k < FaceCount; ++k)
+        edges[std::size_t(4 * x + k)] = EdgeRow((frame + 90 * k) + twists[std::size_t(x)], middle);
 
-  for (std::int32_t x = 0; x < display.Width; ++x) {
-    std::int32_t edge[FaceCount];
-    for (int k = 0; k < FaceCount; ++k) edge[k] = EdgeRow((frame + 90 * k) + twist, middle);
-
+  for (std::int32_t x = 0; x < width; ++x) {
+    const std::int32_t* edge = &edges[std::size_t(4 * x)];
     // Faces in order red, green, blue, magenta; each colour is twice the
     // projected height. A face turned away has top >= bottom and is skipped
     // by DrawSpan.
@@ -147,7 +202,6 @@ void CBar::DrawFrame(CDisplay& display, double frameCounter) {
       const BYTE b = (k == 2 || k == 3) ? level : 0;
       DrawSpan(display, x, top, bottom, back->RGBToColor(r, g, b));
     }
-    twist = static_cast<double>(static_cast<long double>(twist) + twistStep);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include "presentation/_display.h"
 #include "presentation/_window.h"
+#include "runtime/_simd.h"
 
 // What the stencil tables were made from: the same surface object, pixel
 // memory and depth hold the same picture (pictures are read-only once
@@ -39,8 +40,9 @@ class CBar {
 
   void Prepare(CWindow* window, CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, std::int32_t seconds);
-  // One frame body for the given frame counter (1 for the first frame).
-  void DrawFrame(CDisplay& display, double frameCounter);
+  // One frame body for the given frame counter (1 for the first frame);
+  // `loops` chooses the scalar loops for the tests.
+  void DrawFrame(CDisplay& display, double frameCounter, Loops loops = Loops::Vector);
   void DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, std::int32_t bottom,
                 std::uint32_t colour);
 

@@ -9,6 +9,7 @@
 #include "presentation/_surface.h"
 #include "runtime/_round.h"
 #include "scenes/_exactdiv.h"
+#include "scenes/_vectorsine.h"
 
 namespace {
 
@@ -101,5 +102,31 @@ TEST(Rounding, IntegersAsTheLibraryRoundsThem) {
     ASSERT_EQ(RoundInt64(v), std::llrint(v)) << static_cast<double>(v);
   }
 }
+
+#if DEMO_HAVE_SSE2
+TEST(VectorSine, WithinItsBoundOfTheExtendedSine) {
+  // The bars' edges trust it to 1e-13: densely over the bars' angles, more
+  // thinly out to 1e6, and close to every multiple of pi/2 there, where the
+  // reduction cancels most.
+  auto error = [](double x) {
+    alignas(16) double out[2];
+    _mm_store_pd(out, VectorSine(_mm_set_pd(-x, x)));
+    return std::max(std::fabs(out[0] - static_cast<double>(sinl(x))),
+                    std::fabs(out[1] + static_cast<double>(sinl(x))));
+  };
+#ifdef NDEBUG
+  constexpr int Step = 1;
+#else
+  constexpr int Step = 8;  // the sanitizer build samples more thinly
+#endif
+  double worst = 0;
+  for (int i = 0; i <= 4000000; i += Step) worst = std::max(worst, error(i * 1e-5));
+  for (int i = 0; i <= 2000000; i += Step) worst = std::max(worst, error(i * 0.4999999));
+  for (int n = 0; n < 636000; n += 7 * Step)
+    for (double d : {-1e-9, 0.0, 1e-9})
+      worst = std::max(worst, error(static_cast<double>(n * 1.5707963267948966192313216916397514L) + d));
+  EXPECT_LT(worst, 1e-13);
+}
+#endif
 
 }  // namespace

@@ -135,7 +135,8 @@ TEST_P(Twins, Bars) {
   CBar bar{};
   bar.Prepare(stage.window, stage.display);
   CompareOverAScene(stage, {[](CDisplay& d, int) { d.Back->Fill(0); },
-                            [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame); }, nullptr,
+                            [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame); },
+                            [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame, Loops::Scalar); },
                             [](CDisplay& d, int frame) { fixtures::ReferenceBarFrame(d, frame); }});
 }
 
