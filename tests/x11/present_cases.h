@@ -34,8 +34,8 @@ inline constexpr Frame Frames[] = {
 
 // Picture pixel (x, y) of frame f at depth `bits`: never black.
 inline std::uint32_t Value(const Frame& f, int bits, int x, int y) {
-  const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u) ^
-                          (f.seed * 0x9E3779B9u);
+  const std::uint32_t v = (static_cast<std::uint32_t>(x) * 2654435761u) ^
+                          (static_cast<std::uint32_t>(y) * 40503u) ^ (f.seed * 0x9E3779B9u);
   return (bits == 16 ? v & 0xFFFFu : v & 0xFFFFFFu) | 1u;
 }
 
@@ -47,7 +47,8 @@ struct Picture {
     for (int y = 0; y < 200; ++y)
       for (int x = 0; x < 320; ++x) {
         const std::uint32_t v = Value(f, bits, x, y);
-        std::memcpy(&bytes[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * size], &v, size);
+        std::memcpy(&bytes[static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * size], &v,
+                    size);
       }
   }
   host::Picture Host() const { return host::Picture{bytes.data(), 320, 200, pitch, bits}; }

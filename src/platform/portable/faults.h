@@ -13,14 +13,28 @@ namespace portable {
 // CallCount refuse any other name, so a misspelt one cannot pass unnoticed.
 inline constexpr std::string_view FaultNames[] = {
     // windows
-    "RegisterClassA", "CreateWindowExA",
+    "RegisterClassA",
+    "CreateWindowExA",
     // loading DirectDraw
-    "LoadLibraryA", "GetProcAddress",
+    "LoadLibraryA",
+    "GetProcAddress",
     // DirectDraw
-    "DirectDrawCreate", "SetCooperativeLevel", "CreateSurface.primary", "CreateSurface", "Lock.primary",
-    "Unlock.primary", "Lock", "Unlock", "CreateClipper", "SetHWnd", "SetClipper", "Blt.lost",
+    "DirectDrawCreate",
+    "SetCooperativeLevel",
+    "CreateSurface.primary",
+    "CreateSurface",
+    "Lock.primary",
+    "Unlock.primary",
+    "Lock",
+    "Unlock",
+    "CreateClipper",
+    "SetHWnd",
+    "SetClipper",
+    "Blt.lost",
     // bitmaps
-    "LoadImageA", "GetDC", "ReleaseDC",
+    "LoadImageA",
+    "GetDC",
+    "ReleaseDC",
 };
 
 // The nth call of that name (counting from 1) and the count - 1 after it

@@ -39,7 +39,8 @@ void ReportGeometry() {
 void CheckScreen() {
   State& s = S();
   const host::ScreenMode now = ReadScreen();
-  if (now.width == s.screen.width && now.height == s.screen.height && now.bitsPerPixel == s.screen.bitsPerPixel)
+  if (now.width == s.screen.width && now.height == s.screen.height &&
+      now.bitsPerPixel == s.screen.bitsPerPixel)
     return;
   s.screen = now;
   Push(host::EventKind::ScreenLost);

@@ -10,7 +10,8 @@ namespace host {
 void MessageBox(const char* caption, const char* text) {
   const char* c = caption != nullptr ? caption : "";
   const char* t = text != nullptr ? text : "";
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) != 0) std::fprintf(stderr, "%s: %s\n", c, t);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, c, t, nullptr) != 0)
+    std::fprintf(stderr, "%s: %s\n", c, t);
 }
 
 }  // namespace host

@@ -137,7 +137,8 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
   Frame();
   if (s.window != nullptr) WindowClose();
   const Rect client = sdlhost::ClientOf(outer, framed);
-  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (framed ? 0u : static_cast<Uint32>(SDL_WINDOW_BORDERLESS));
+  const Uint32 flags =
+      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (framed ? 0u : static_cast<Uint32>(SDL_WINDOW_BORDERLESS));
   // Before it is mapped a window is placed by its frame's corner.
   s.window = SDL_CreateWindow(title != nullptr ? title : "", outer.x, outer.y, std::max(client.width, 1),
                               std::max(client.height, 1), flags);

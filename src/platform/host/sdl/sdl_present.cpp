@@ -57,8 +57,8 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   const int bytes = surface->format->BytesPerPixel;
   const Uint32 format = sdlhost::PictureFormat(picture.bitsPerPixel);
   Picture source = picture;
-  if (!sdlhost::SameLayout(format, surface->format->format) && (bytes == 2 || bytes == 4) && picture.width > 0 &&
-      picture.height > 0) {
+  if (!sdlhost::SameLayout(format, surface->format->format) && (bytes == 2 || bytes == 4) &&
+      picture.width > 0 && picture.height > 0) {
     // A screen whose format differs from the program's: convert the small
     // picture once, then stretch as usual.
     const int pitch = picture.width * bytes;
@@ -70,15 +70,16 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   if (bytes == 2 || bytes == 4) {
-    s.stretcher.Run(source, dest, stretch::Target{surface->pixels, surface->w, surface->h, surface->pitch, bytes});
+    s.stretcher.Run(source, dest,
+                    stretch::Target{surface->pixels, surface->w, surface->h, surface->pitch, bytes});
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   } else {
     // Three-byte screens: SDL's own stretch, which may round a column differently.
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_FillRect(surface, nullptr, 0);
-    SDL_Surface* from = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width,
-                                                           picture.height, picture.bitsPerPixel, picture.pitch,
-                                                           format);
+    SDL_Surface* from =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<void*>(picture.pixels), picture.width, picture.height,
+                                           picture.bitsPerPixel, picture.pitch, format);
     if (from != nullptr) {
       SDL_Rect to{dest.x, dest.y, dest.width, dest.height};
       SDL_BlitScaled(from, nullptr, surface, &to);

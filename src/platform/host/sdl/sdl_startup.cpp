@@ -36,7 +36,7 @@ host::ScreenMode ReadScreen() {
 void Ensure() {
   State& s = S();
   if (s.ready) return;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");             // Ctrl+C ends the program as usual
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");            // Ctrl+C ends the program as usual
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");  // full screen stays when focus goes
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");     // the close request alone is reported
   // The window surface stays the window system's own image (shared memory on

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "host.h"
-#include "stretch.h"
 #include "sdl_xshm.h"
+#include "stretch.h"
 
 namespace sdlhost {
 
@@ -35,8 +35,8 @@ struct State {
   host::Rect known{};      // client rectangle last agreed with the program
   bool placing = false;    // geometry and focus news are our own doing
   bool geometryNews = false;
-  bool focused = false;    // as last reported to the program
-  int focusSeen = -1;      // focus change seen while placing
+  bool focused = false;  // as last reported to the program
+  int focusSeen = -1;    // focus change seen while placing
 
   std::deque<host::Event> queue;
   bool woken = false;
@@ -65,7 +65,8 @@ host::Rect Actual();
 void PlaceIfDue();
 
 // sdl_events.cpp
-void Push(host::EventKind kind, int virtualKey = 0, bool alt = false, bool repeat = false, host::Rect rect = {});
+void Push(host::EventKind kind, int virtualKey = 0, bool alt = false, bool repeat = false,
+          host::Rect rect = {});
 void ReportFocus(bool focused);
 void PumpFor(Uint32 ms);
 void PumpUntilQuiet(Uint32 until);
