@@ -58,7 +58,8 @@ Bytes Picture(int width, int height, int channels) {
       p[std::size_t(y) * width * channels + x] =
           x < width ? std::uint8_t(row) : x < 2 * width ? std::uint8_t(s >> 24) : std::uint8_t((x / 6 + row) & 255);
     }
-  for (int x = 0; x < width * channels; ++x) p[std::size_t(1) * width * channels + x] = p[x];
+  if (height > 1)  // the second row repeats the first
+    for (int x = 0; x < width * channels; ++x) p[std::size_t(1) * width * channels + x] = p[x];
   return p;
 }
 
