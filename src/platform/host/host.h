@@ -81,6 +81,12 @@ void WaitEvent();
 void Wake();
 
 std::uint32_t Ticks();  // milliseconds, wrapping at 2^32
+// The first count after `tick`: waits without using the processor until
+// Ticks() would answer another value, then answers it (at once if it
+// already does). Our GetTickCount reads this way when the program asks
+// again and again within one millisecond, so that a polling loop yields. A
+// clock that moves only when read (headless) reads once, as Ticks() does.
+std::uint32_t TicksAfter(std::uint32_t tick);
 void Sleep(std::uint32_t milliseconds);
 
 // A modal message box with one OK button; returns when it is dismissed.

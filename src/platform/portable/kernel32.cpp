@@ -1,6 +1,7 @@
 // Kernel calls: the tick count and the program's module handle.
 #include "host.h"
 #include "internal.h"
+#include "tick_reader.h"
 #include "win32.h"
 
 namespace portable {
@@ -13,7 +14,10 @@ HINSTANCE ProgramModule() {
 
 }  // namespace portable
 
-DWORD GetTickCount() { return host::Ticks(); }
+DWORD GetTickCount() {
+  thread_local portable::TickReader reader;
+  return reader.Next([] { return host::Ticks(); }, [](std::uint32_t tick) { return host::TicksAfter(tick); });
+}
 
 HMODULE GetModuleHandleA(LPCSTR name) {
   // Only the program's own module is known by handle.

@@ -334,6 +334,10 @@ std::uint32_t Ticks() {
   return t;
 }
 
+// The virtual clock moves only when read, so there is nothing to wait for:
+// the program's readings, and every tick sequence, stay as they were.
+std::uint32_t TicksAfter(std::uint32_t) { return Ticks(); }
+
 void Sleep(std::uint32_t milliseconds) { S().now += std::uint64_t{milliseconds} * 1000; }
 
 void MessageBox(const char* caption, const char* text) {
