@@ -159,6 +159,8 @@ document.getElementById("fullscreen").addEventListener("click", () => {
 document.getElementById("stop").addEventListener("click", () => {
   if (demo && state.running) tapKeys([[1, 27, 0], [0, 27, 0]]);
 });
+// Touch screens have no Escape or Alt+Enter: buttons stand in for them.
+if (matchMedia("(pointer: coarse)").matches) document.body.classList.add("touch");
 addEventListener("touchstart", () => document.body.classList.add("touch"), { once: true, passive: true });
 
 async function fetchBytes(name) {
