@@ -6,16 +6,16 @@
 #include "runtime/_simd.h"
 
 #if DEMO_HAVE_SSE2
-#include <bit>
 #include <cstdint>
 
 namespace vectorsine {
 
 constexpr long double HalfPi = Pi / 2;
 // pi/2 in two doubles: the first with 32 significant bits, so that n times
-// it is exact for n < 2^21, the second the rest.
-constexpr double HalfPiHigh =
-    std::bit_cast<double>(std::bit_cast<std::uint64_t>(static_cast<double>(HalfPi)) & ~((std::uint64_t(1) << 21) - 1));
+// it is exact for n < 2^21, the second the rest. (The builtin, not
+// std::bit_cast: the browser build's library has no std::bit_cast.)
+constexpr double HalfPiHigh = __builtin_bit_cast(
+    double, __builtin_bit_cast(std::uint64_t, static_cast<double>(HalfPi)) & ~((std::uint64_t(1) << 21) - 1));
 constexpr double HalfPiLow = static_cast<double>(HalfPi - HalfPiHigh);
 // 1.5 x 2^52: adding and taking it away again rounds to an integer, ties to
 // even, for |v| < 2^51, and leaves that integer in the low bits.
