@@ -152,6 +152,10 @@ void Wake() { web_wake(); }
 
 std::uint32_t Ticks() { return web_ticks(); }
 
+// A plain reading: a wait would go through the browser's timers, which are
+// coarser than the millisecond the count must not skip.
+std::uint32_t TicksAfter(std::uint32_t) { return Ticks(); }
+
 void Sleep(std::uint32_t milliseconds) { emscripten_sleep(milliseconds); }
 
 void MessageBox(const char* caption, const char* text) { web_message_box(caption, text); }
