@@ -5,6 +5,7 @@ other build's and of the frame-fill floor.
 
     python3 bench/compare.py BASE_BUILD NEW_BUILD [--rounds 7] [--core 3]
     python3 bench/compare.py NEW_BUILD            # one build: figures and floor multiples
+    python3 bench/compare.py NEW_BUILD --readme   # the README's performance table
 
 A short round per program keeps both builds under the same machine load;
 the minimum over rounds is the figure least disturbed by anything else.
@@ -21,7 +22,11 @@ PROGRAMS = [
     "bench/foundation/foundation_bench",
     "bench/torus/torus_bench",
     "bench/png/png_bench",
+    "bench/stretch/stretch_bench",
 ]
+# The whole offline run, timed as a command: demo-render's pictures of the
+# run's first WHOLE_RUN_FRAMES frames at 640 x 400.
+WHOLE_RUN_FRAMES = 600
 FLOOR = "FrameFill"
 
 
@@ -47,6 +52,67 @@ def run(build, program, core, min_time, extra):
     return figures
 
 
+def whole_run(build, core):
+    """Seconds for demo-render --all over WHOLE_RUN_FRAMES frames, or None."""
+    import shutil
+    import tempfile
+    import time
+    render = os.path.join(build, "tools/render/demo-render")
+    if not os.path.exists(render):
+        return None
+    out = tempfile.mkdtemp(prefix="whole-run-")
+    try:
+        start = time.perf_counter()
+        subprocess.run(["taskset", "-c", str(core), render, "--all", "--frames",
+                        "1-%d" % WHOLE_RUN_FRAMES, "--out", out, "--quiet"], check=True,
+                       capture_output=True)
+        return time.perf_counter() - start
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
+def readme(best, floor):
+    """The README's table: every figure with its multiple of the floor."""
+    def cell(name):
+        v = best.get(name)
+        if v is None:
+            return "-"
+        text = "%.0f us" % v if v < 1000 else "%.2f ms" % (v / 1000)
+        return "%s (%.0fx)" % (text, v / floor)
+    rows = [
+        ("frame fill, 320 x 200 x 4 bytes (the floor)", "FrameFill", "FrameFill"),
+        ("bump", "BumpFrame/16", "BumpFrame/32"),
+        ("bars (with the clear)", "BarFrame/16", "BarFrame/32"),
+        ("blobs", "BlobsFrame/16", "BlobsFrame/32"),
+        ("torus", "BM_TorusFrame/16", "BM_TorusFrame/32"),
+        ("tunnel (with the text)", "TunnelFrame/16", "TunnelFrame/32"),
+        ("preparation: torus (noise, mesh)", None, "BM_TorusPrepare"),
+        ("preparation: tunnel (texture, tables)", None, "TunnelPrepare"),
+        ("stretch 320 x 200 to 640 x 400", "Stretch/640/400/2", "Stretch/640/400/4"),
+        ("memset of those bytes", "Memset/640/400/2", "Memset/640/400/4"),
+        ("stretch 320 x 200 to 1920 x 1080", "Stretch/1920/1080/2", "Stretch/1920/1080/4"),
+        ("memset of those bytes", "Memset/1920/1080/2", "Memset/1920/1080/4"),
+        ("present, headless host, 640 x 360 client", None, "Present/640/360"),
+        ("present, headless host, 1920 x 1080 client", None, "Present/1920/1080"),
+    ]
+    print("| one core, minimum of the rounds (x the floor) | depth 16 | depth 32 |")
+    print("|---|---|---|")
+    for label, sixteen, thirtytwo in rows:
+        print("| %s | %s | %s |" % (label, cell(sixteen) if sixteen else "-", cell(thirtytwo)))
+    scenes = ["bump", "bars", "blobs", "torus", "tunnel"]
+    png = ["PngFrame/scene:%d/scale:2" % i for i in range(5)]
+    if all(n in best for n in png):
+        times = ", ".join("%.1f" % (best[n] / 1000) for n in png)
+        slowest = max(best[n] for n in png)
+        print("| PNG writing, one 640 x 400 frame: %s (ms) | - | %s, slowest %.0fx real time |"
+              % (", ".join(scenes), times, 1e6 / 60 / slowest))
+    run = best.get("whole run")
+    if run:
+        per = run / WHOLE_RUN_FRAMES * 1e6
+        print("| whole offline run, `demo-render --all` to 640 x 400 pictures, per frame | - | %s (%.0fx), %.1fx real time |"
+              % ("%.2f ms" % (per / 1000), per / floor, WHOLE_RUN_FRAMES / 60 / run))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("builds", nargs="+")
@@ -54,6 +120,7 @@ def main():
     parser.add_argument("--core", type=int, default=3)
     parser.add_argument("--min-time", default="0.05")
     parser.add_argument("--filter", default="")
+    parser.add_argument("--readme", action="store_true")
     args = parser.parse_args()
     extra = ["--benchmark_filter=" + args.filter] if args.filter else []
 
@@ -63,10 +130,17 @@ def main():
             for i, build in enumerate(args.builds):
                 for name, value in run(build, program, args.core, args.min_time, extra).items():
                     best[i][name] = min(value, best[i].get(name, value))
+        if args.readme:
+            seconds = whole_run(args.builds[-1], args.core)
+            if seconds is not None:
+                best[-1]["whole run"] = min(seconds, best[-1].get("whole run", seconds))
 
     new = best[-1]
     floor = new.get(FLOOR) or (best[0].get(FLOOR) if len(best) > 1 else None)
     names = list(new) + [n for n in best[0] if n not in new]
+    if args.readme:
+        readme(new, floor)
+        return
     if len(best) == 1:
         print("| figure | us | x floor |")
         print("|---|---:|---:|")
