@@ -230,6 +230,7 @@ TEST_F(Sequencer, EveryBadInputLeavesTheRunSilent) {
   ASSERT_EQ(std::string(cut.begin() + 8, cut.begin() + 12), "sfbk") << "fluid-soundfont-gm is one of the test packages";
   WriteAll("cut.sf2", cut);
   const std::string cutFont = (fs::current_path() / "cut.sf2").string();
+  const std::string folderFont = (fs::current_path() / "gm.sf2").string();
   const Case cases[] = {
       {"no file", [] {}, P::FileNotFound},
       {"empty file", file({}), P::FileUnreadable},
@@ -242,6 +243,7 @@ TEST_F(Sequencer, EveryBadInputLeavesTheRunSilent) {
       {"no soundfont", soundFont("/nonexistent/gm.sf2"), P::NoSoundFont},
       {"soundfont not a soundfont", soundFont("music.mid"), P::SoundFontCorrupt},
       {"soundfont cut short", soundFont(cutFont.c_str()), P::SoundFontCorrupt},
+      {"soundfont a folder", [&] { fs::create_directory(folderFont); soundFont(folderFont.c_str())(); }, P::SoundFontCorrupt},
       {"no audio device", file(Piece()), P::NoAudioDevice, false},
   };
   for (const Case& c : cases) {
