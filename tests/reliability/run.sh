@@ -49,7 +49,9 @@ memcheck() {
   local vg="valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=definite,indirect"
   vg+=" --errors-for-leak-kinds=definite,indirect --suppressions=$here/memcheck.supp"
   local list=$work/memcheck.jobs
-  : >"$list"
+  # The whole program headless, music and all, from start-up to teardown;
+  # the longest job, so it starts first.
+  printf 'mc-render-music\t%s\t%s %s %s\n' "$build/tools/music" "$vg" "$build/tools/music/render-music" "$work/run.wav" >"$list"
   local t name
   for t in "$build"/tests/*/*_test "$build"/tests/*/*_tests; do
     [ -x "$t" ] || continue
@@ -58,22 +60,30 @@ memcheck() {
       x11_host_test) continue ;;  # needs an X server: tests/x11 runs it
       soak_tests) continue ;;     # the soak below
     esac
-    # The two longest suites in halves, so that the cores stay busy.
+    # Left out under memcheck: the whole runs with the piece (render-music
+    # below is that run under memcheck, once), tests that only drive
+    # demo-render as a child (memcheck does not follow children), and the
+    # checks of the software extended type against the hardware's (valgrind
+    # does x87 arithmetic at double precision).
+    local filter=""
     case $name in
-      music_tests | foundation_tests)
-        printf 'mc-%s-0\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=0 DEMO_LOST_SCREEN_FRAMES=200 %s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
-        printf 'mc-%s-1\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=1 DEMO_LOST_SCREEN_FRAMES=200 %s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
+      music_tests) filter="-DriverWithMusic.*:Sequencer.CommittedPiecePlaysOnceToItsEndNotice" ;;
+      record_tests) filter="-Recording.TheWholeRun*:Recording.TheMusicIsTheSequencersOwn*:RecordingTest.*" ;;
+      runtime_tests) filter="-SoftExtended.*Hardware*" ;;
+    esac
+    local args="$vg $t${filter:+ --gtest_filter=$filter}"
+    # The longest suites in halves, so that the cores stay busy.
+    case $name in
+      music_tests | foundation_tests | scenes_tests)
+        local i
+        for i in 0 1; do
+          printf 'mc-%s-%s\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=%s DEMO_LOST_SCREEN_FRAMES=200 %s\n' \
+            "$name" "$i" "$(dirname "$t")" "$i" "$args" >>"$list"
+        done
         ;;
-      # Valgrind does x87 arithmetic at double precision: the checks of the
-      # software extended type against the hardware's cannot hold under it.
-      runtime_tests)
-        printf 'mc-%s\t%s\t%s %s --gtest_filter=-SoftExtended.*Hardware*\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list"
-        ;;
-      *) printf 'mc-%s\t%s\t%s %s\n' "$name" "$(dirname "$t")" "$vg" "$t" >>"$list" ;;
+      *) printf 'mc-%s\t%s\t%s\n' "$name" "$(dirname "$t")" "$args" >>"$list" ;;
     esac
   done
-  # The whole program headless, music and all, from start-up to teardown.
-  printf 'mc-render-music\t%s\t%s %s %s\n' "$build/tools/music" "$vg" "$build/tools/music/render-music" "$work/run.wav" >>"$list"
   local started=$SECONDS
   run_jobs "$list"
   local line rc
