@@ -42,10 +42,13 @@ const page = {
     if (title) document.title = title;
     canvas.width = width;
     canvas.height = height;
-    canvas.style.width = width + "px";
-    canvas.style.height = height + "px";
-    context2d = canvas.getContext("2d");
     wantFull = !framed;
+    // Full screen: the screen-sized canvas fills the screen (the browser's
+    // window, should it be smaller), its shape kept.
+    canvas.style.width = wantFull ? "100vw" : width + "px";
+    canvas.style.height = wantFull ? "100vh" : height + "px";
+    canvas.style.objectFit = wantFull ? "contain" : "";
+    context2d = canvas.getContext("2d");
     if (wantFull && !document.fullscreenElement && stage.requestFullscreen) {
       stage.requestFullscreen().catch(() => {});
     } else if (!wantFull && document.fullscreenElement) {
