@@ -77,7 +77,7 @@ def readme(best, floor):
         v = best.get(name)
         if v is None:
             return "-"
-        text = "%.0f us" % v if v < 1000 else "%.2f ms" % (v / 1000)
+        text = "%.1f us" % v if v < 10 else "%.0f us" % v if v < 1000 else "%.2f ms" % (v / 1000)
         return "%s (%.0fx)" % (text, v / floor)
     rows = [
         ("frame fill, 320 x 200 x 4 bytes (the floor)", "FrameFill", "FrameFill"),
@@ -104,8 +104,8 @@ def readme(best, floor):
     if all(n in best for n in png):
         times = ", ".join("%.1f" % (best[n] / 1000) for n in png)
         slowest = max(best[n] for n in png)
-        print("| PNG writing, one 640 x 400 frame: %s (ms) | - | %s, slowest %.0fx real time |"
-              % (", ".join(scenes), times, 1e6 / 60 / slowest))
+        print("| PNG writing, one 640 x 400 frame: %s | - | %s ms; the slowest %.0fx, %.1fx real time |"
+              % (", ".join(scenes), times, slowest / floor, 1e6 / 60 / slowest))
     run = best.get("whole run")
     if run:
         per = run / WHOLE_RUN_FRAMES * 1e6
