@@ -124,7 +124,7 @@ void RunSpan(Pixel* const* backRows, const std::uint8_t* runs, const std::uint8_
 
 }  // namespace
 
-void CBar::BuildTables(const CSurface& stencil, const StencilSource& source) {
+void CBar::BuildTables(const CSurface& stencil, const PictureKey& source) {
   TableSource = source;
   const std::int32_t n = source.height;
   Runs.clear();
@@ -220,10 +220,7 @@ void CBar::DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, st
   // Stencils of more rows than a byte counts, and spans longer than the
   // table, take the stepped walk.
   if (n > 0 && n < SpanTableSize && span < SpanTableSize) {
-    const StencilSource source{stencil,
-                               depth == 16 ? static_cast<const void*>(stencil->Rows16[0])
-                                           : stencil->Rows32[0],
-                               depth, stencil->Width, n};
+    const PictureKey source = PictureKey::Of(*stencil);
     if (!(source == TableSource) || ColumnRuns.empty()) BuildTables(*stencil, source);
     const std::uint8_t* runs = Runs.data() + ColumnRuns[column];
     const std::uint8_t* runsEnd = Runs.data() + ColumnRuns[column + 1];

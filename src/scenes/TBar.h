@@ -8,19 +8,7 @@
 #include "presentation/_display.h"
 #include "presentation/_window.h"
 #include "runtime/_simd.h"
-
-// What the stencil tables were made from: the same surface object, pixel
-// memory and depth hold the same picture (pictures are read-only once
-// loaded); a lost screen loads a new one.
-struct StencilSource {
-  const void* stencil;
-  const void* pixels;
-  std::int32_t depth;
-  std::int32_t width;
-  std::int32_t height;
-
-  bool operator==(const StencilSource&) const = default;
-};
+#include "scenes/_picturekey.h"
 
 class CBar {
  public:
@@ -33,7 +21,7 @@ class CBar {
   // rows. Made at the first span after Prepare and again whenever the
   // stencil changes.
   static constexpr std::int32_t SpanTableSize = 256;
-  StencilSource TableSource;
+  PictureKey TableSource;
   std::vector<std::uint8_t> Runs;         // i0, i1 pairs, column by column
   std::vector<std::int32_t> ColumnRuns;   // column x's pairs: ColumnRuns[x] to ColumnRuns[x + 1]
   std::vector<std::uint8_t> RunRows;      // span s, stencil row i at s * (n + 1) + i
@@ -47,5 +35,5 @@ class CBar {
                 std::uint32_t colour);
 
  private:
-  void BuildTables(const CSurface& stencil, const StencilSource& source);
+  void BuildTables(const CSurface& stencil, const PictureKey& source);
 };

@@ -242,7 +242,7 @@ void CBump::BuildTables(const CSurface& heights, const CSurface& light, const Bu
         SlopeV[i] = static_cast<std::int16_t>(h(x, y + 1) - h(x, y - 1) - y + 127);
       }
   };
-  if (source.depth == 16)
+  if (source.heights.depth == 16)
     build(std::integral_constant<int, 16>{});
   else
     build(std::integral_constant<int, 32>{});
@@ -278,12 +278,7 @@ void CBump::DrawFrame(CDisplay& display, Loops loops) {
   if (depth != 16 && depth != 32) return;
   // The slope offsets are 16-bit lanes in the vector loop.
   if (width > 16384 || height > 16384) return;
-  const BumpSource source{heights, depth == 16 ? static_cast<const void*>(heights->Rows16[0])
-                                                : heights->Rows32[0],
-                          light,   depth == 16 ? static_cast<const void*>(light->Rows16[0])
-                                                : light->Rows32[0],
-                          depth,   width,
-                          height};
+  const BumpSource source{PictureKey::Of(*heights), PictureKey::Of(*light), width, height};
   if (!(source == TableSource) || Strength.empty()) BuildTables(*heights, *light, source);
   if (depth == 16)
     DrawInterior<16>(*this, *colours, *back, width, height, lightX, lightY, loops);

@@ -8,17 +8,13 @@
 #include "presentation/_display.h"
 #include "presentation/_window.h"
 #include "runtime/_simd.h"
+#include "scenes/_picturekey.h"
 
-// What the bump tables were made from: the pictures are read-only once
-// loaded, so the same surfaces (same objects, same pixel memory, same depth)
-// give the same tables, and a lost screen, which loads them anew, makes
-// different ones.
+// The bump tables' sources: both pictures, and the display's size they
+// were made for.
 struct BumpSource {
-  const void* heights;
-  const void* heightPixels;
-  const void* light;
-  const void* lightPixels;
-  std::int32_t depth;
+  PictureKey heights;
+  PictureKey light;
   std::int32_t width;
   std::int32_t height;
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "harness.h"
+#include "plain.h"
 #include "scenes/TBlobs.h"
 
 namespace {
@@ -52,21 +53,6 @@ TEST(Blobs, CentresStayInTheirBox) {
   }
 }
 
-// The frame as written: five divisions per pixel.
-std::uint32_t PlainColour(const CSurface& back, const BlobCentre (&c)[BlobCount], int px, int py) {
-  std::int32_t sum = 0;
-  for (const BlobCentre& b : c) {
-    const std::int32_t dx = b.X - px;
-    const std::int32_t dy = b.Y - py;
-    std::int32_t d2 = dx * dx + dy * dy;
-    if (d2 < 1) d2 = 1;
-    sum += static_cast<std::int32_t>(100000u / static_cast<std::uint32_t>(d2));
-  }
-  std::int32_t v = 255 - sum;
-  if (v < 0) v = 0;
-  return back.RGBToColor(20, static_cast<BYTE>(255 - v), static_cast<BYTE>((44 - v) & 255));
-}
-
 class BlobsAtDepth : public ::testing::TestWithParam<int> {};
 
 TEST_P(BlobsAtDepth, FramesMatchThePlainComputation) {
@@ -79,7 +65,7 @@ TEST_P(BlobsAtDepth, FramesMatchThePlainComputation) {
     const CSurface& back = *stage.display->Back;
     for (int px = 0; px < 320; ++px)
       for (int py = 0; py < 200; ++py)
-        ASSERT_EQ(back.GetPixel(px, py), PlainColour(back, c, px, py)) << "time " << time << " at " << px << "," << py;
+        ASSERT_EQ(back.GetPixel(px, py), plain::BlobColour(back, c, px, py)) << "time " << time << " at " << px << "," << py;
   }
 }
 

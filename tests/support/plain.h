@@ -11,7 +11,9 @@
 
 namespace plain {
 
-// Five divisions per pixel, column by column.
+// One pixel's colour from the five centres: five divisions.
+std::uint32_t BlobColour(const CSurface& back, const BlobCentre (&centres)[BlobCount], int px, int py);
+// Every pixel so, column by column.
 void BlobsFrame(const CBlobs& blobs, CDisplay& display, std::int32_t time);
 
 // Background pixel by pixel, the transform, the draw list refilled and
