@@ -102,19 +102,34 @@ inline void Span(Pixel* const* rows, std::int32_t x1, std::int32_t x2, std::int3
   Pixel* run = rows[y] + left;
   const std::int32_t n = right - left + 1;
 #if DEMO_HAVE_SSE2
-  // Whole vectors from the left, and one more ending at the right end,
-  // overlapping the last: the same colour written twice is written once.
+  // Runs are short (five pixels on average): each length class is written
+  // with a fixed set of stores that may overlap, since the same colour
+  // written twice is written once.
+  if (n <= 3) {
+    run[0] = colour;
+    run[n / 2] = colour;
+    run[n - 1] = colour;
+    return;
+  }
   constexpr std::int32_t Lanes = 16 / sizeof(Pixel);
-  if (n >= Lanes) {
-    const __m128i c = sizeof(Pixel) == 4 ? _mm_set1_epi32(static_cast<int>(colour))
-                                         : _mm_set1_epi16(static_cast<std::int16_t>(colour));
-    for (std::int32_t i = 0; i + Lanes <= n; i += Lanes)
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(run + i), c);
+  const __m128i c = sizeof(Pixel) == 4 ? _mm_set1_epi32(static_cast<int>(colour))
+                                       : _mm_set1_epi16(static_cast<std::int16_t>(colour));
+  if (sizeof(Pixel) == 2 && n <= 8) {
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(run), c);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(run + n - 4), c);
+    return;
+  }
+  if (n <= 2 * Lanes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run), c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(run + n - Lanes), c);
     return;
   }
-#endif
+  for (std::int32_t i = 0; i + Lanes <= n; i += Lanes)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(run + i), c);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(run + n - Lanes), c);
+#else
   std::fill(run, run + n, colour);
+#endif
 }
 
 // CTorus::FillTriangle on the rows of one pixel type.
