@@ -155,9 +155,11 @@ void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t
   // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
   // accumulators advance on off-screen rows too.
   std::int32_t a = 0, b = 0, c = 0;
+  // The long edge's slope is the same in both halves: worked out once, when
+  // either half has rows.
+  const std::int32_t db = y1 < y3 ? Slope(x3 - x1, y3 - y1) : 0;
   if (y1 < y2) {
     const std::int32_t da = Slope(x2 - x1, y2 - y1);
-    const std::int32_t db = Slope(x3 - x1, y3 - y1);
     for (std::int32_t y = y1; y < y2; ++y) {
       if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
       a = Add32(a, da);
@@ -166,7 +168,6 @@ void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t
   }
   if (y2 < y3) {
     const std::int32_t dc = Slope(x3 - x2, y3 - y2);
-    const std::int32_t db = Slope(x3 - x1, y3 - y1);
     for (std::int32_t y = y2; y <= y3; ++y) {
       if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
       c = Add32(c, dc);
