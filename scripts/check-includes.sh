@@ -23,39 +23,41 @@ complain() {
   bad=1
 }
 
-# resolve FILE NAME FOLDER...: the tree path that `#include "NAME"` in FILE
-# opens, or nothing.
+# resolve FILE NAME FOLDER...: sets TARGET to the tree path that
+# `#include "NAME"` in FILE opens, or to nothing. NAME holds no "..", so the
+# joined path is already the tree's own.
 resolve() {
   local file=$1 name=$2 dir
   shift 2
-  for dir in "$(dirname "$file")" "$@"; do
+  TARGET=
+  for dir in "${file%/*}" "$@"; do
     if [ -f "$dir/$name" ]; then
-      realpath -m --relative-to="$root" "$dir/$name"
+      TARGET=$dir/$name
       return
     fi
   done
 }
 
-# layer FILE: system, portable, host, api or other.
+# layer FILE: sets LAYER to system, portable, host, api or other.
 layer() {
   case $1 in
-    src/driver/* | src/presentation/* | src/music/* | src/scenes/* | src/torus/* | src/runtime/*) echo system ;;
-    src/platform/portable/*) echo portable ;;
-    src/platform/host/host.h) echo seam ;;
-    src/platform/host/*/*) echo host ;;
-    src/platform/win32_api.h) echo api ;;
-    *) echo other ;;
+    src/driver/* | src/presentation/* | src/music/* | src/scenes/* | src/torus/* | src/runtime/*) LAYER=system ;;
+    src/platform/portable/*) LAYER=portable ;;
+    src/platform/host/host.h) LAYER=seam ;;
+    src/platform/host/*/*) LAYER=host ;;
+    src/platform/win32_api.h) LAYER=api ;;
+    *) LAYER=other ;;
   esac
 }
 
 check_line() {
-  local file=$1 line=$2 spec=$3 kind name target
+  local file=$1 line=$2 spec=$3 kind name
   kind=${spec:0:1}
   name=${spec:1:${#spec}-2}
   case /$name/ in
     */../*) complain "$file" "$line" "$spec" "climbs out of its folder with '..'"; return ;;
   esac
-  case $(layer "$file") in
+  case $LAYER in
     system)
       if [ "$kind" = '<' ]; then
         case $name in
@@ -64,8 +66,8 @@ check_line() {
         esac
         return
       fi
-      target=$(resolve "$file" "$name" src)
-      case $target in
+      resolve "$file" "$name" src
+      case $TARGET in
         "") complain "$file" "$line" "$spec" "not found in the file's folder or src/" ;;
         src/platform/win32_api.h) ;;
         src/platform/* | tools/* | tests/* | bench/*)
@@ -74,8 +76,8 @@ check_line() {
       ;;
     portable)
       [ "$kind" = '<' ] && return
-      target=$(resolve "$file" "$name" src/platform/host)
-      case $target in
+      resolve "$file" "$name" src/platform/host
+      case $TARGET in
         "") complain "$file" "$line" "$spec" "not found in our layer's folder or beside host.h" ;;
         src/platform/portable/* | src/platform/host/host.h) ;;
         *) complain "$file" "$line" "$spec" "our Win32 layer includes of a host only host.h" ;;
@@ -83,8 +85,8 @@ check_line() {
       ;;
     host)
       [ "$kind" = '<' ] && return
-      target=$(resolve "$file" "$name" src/platform/host src/platform/host/stretch)
-      case $target in
+      resolve "$file" "$name" src/platform/host src/platform/host/stretch
+      case $TARGET in
         "") complain "$file" "$line" "$spec" "not found in the host's folder or beside host.h" ;;
         src/platform/host/*) ;;
         *) complain "$file" "$line" "$spec" "a host includes nothing of our layer or the system code" ;;
@@ -93,13 +95,13 @@ check_line() {
   esac
 }
 
-while IFS= read -r -d '' file; do
-  file=${file#./}
-  while IFS=: read -r line spec; do
-    check_line "$file" "$line" "$spec"
-  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" |
-             sed -nE 's/^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*([<"][^>"]+[>"]).*/\1:\2/p')
-done < <(find src tools tests bench -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) -print0 2>/dev/null)
+# One grep over the tree: "FILE:LINE:#include ..." for every include line.
+while IFS=: read -r file line text; do
+  [[ $text =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\<\"][^\>\"]+[\>\"]) ]] || continue
+  layer "$file"
+  check_line "$file" "$line" "${BASH_REMATCH[1]}"
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --include='*.cpp' --include='*.c' \
+           src tools tests bench 2>/dev/null)
 
 if [ $bad -ne 0 ]; then
   echo "include lines break the layering (see HACKING.md)"
