@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the demonstration and runs it in a window. Without a display it
-# renders a few frames of every scene headless instead and says where.
+# records the whole run headless, to a video with its music, and says where.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -16,9 +16,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   [ "$status" -eq 1 ] || exit "$status"
 fi
 
-out="$root/build/render"
-echo "No display to open the window on: rendering headless instead."
-for scene in bump bars blobs torus tunnel; do
-  build/release/tools/render/demo-render --scene "$scene" --frames 1,60,300,900 --depth 32 --out "$out"
-done
-echo "Frames written to $out (<scene>-<frame>.png)."
+video="$root/build/demo.mp4"
+echo "No display to open the window on: recording the whole run instead."
+# From its own folder, where music.mid lies beside it.
+(cd build/release/tools/render && ./demo-render --all --out "$video")
+echo "The demonstration with its music: $video"
