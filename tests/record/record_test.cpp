@@ -152,7 +152,8 @@ TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
   harness::ResetProgram({});
   PlayMidi(MusicFile, nullptr);
   ASSERT_TRUE(headless::AudioIsOpen());
-  while (headless::Audio().size() < track.Samples().size()) headless::PumpAudio(333);
+  const std::vector<float> recorded = track.Samples();
+  while (headless::Audio().size() < recorded.size()) headless::PumpAudio(333);
   StopMidi();
   fs::current_path(old);
   fs::remove_all(dir);
@@ -160,12 +161,12 @@ TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
   const std::vector<float>& direct = headless::Audio();
   std::size_t differing = 0;
   double energy = 0;
-  for (std::size_t i = 0; i < track.Samples().size(); ++i) {
-    differing += track.Samples()[i] != direct[i];
-    energy += double{track.Samples()[i]} * track.Samples()[i];
+  for (std::size_t i = 0; i < recorded.size(); ++i) {
+    differing += recorded[i] != direct[i];
+    energy += double{recorded[i]} * recorded[i];
   }
   EXPECT_EQ(differing, 0u);
-  EXPECT_GT(std::sqrt(energy / static_cast<double>(track.Samples().size())), 1e-3) << "ten seconds of the piece sound";
+  EXPECT_GT(std::sqrt(energy / static_cast<double>(recorded.size())), 1e-3) << "ten seconds of the piece sound";
 }
 
 }  // namespace

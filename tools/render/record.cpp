@@ -3,11 +3,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <thread>
+#include <atomic>
 
 #include "driver/_chain.h"
 #include "driver/_demo.h"
 #include "png.h"
 #include "presentation/_ddraw.h"
+#include "presentation/_surface.h"
+#include "stretch.h"
 
 namespace render {
 
@@ -30,18 +35,152 @@ int WholeRunPresents() {
 }
 
 void AudioTrack::CatchUp(std::uint64_t micros) {
+  std::lock_guard<std::mutex> guard(lock_);
   const std::uint64_t target = micros * SampleRate / 1000000;
-  if (target <= Frames()) return;
-  const std::uint64_t missing = target - Frames();
+  const std::uint64_t have = samples_.size() / 2;
+  if (target <= have) return;
   if (headless::AudioIsOpen()) {
-    headless::PumpAudio(static_cast<int>(missing));
+    headless::PumpAudio(static_cast<int>(target - have));
     const std::vector<float>& pumped = headless::Audio();
     samples_.insert(samples_.end(), pumped.begin() + static_cast<std::ptrdiff_t>(taken_), pumped.end());
     taken_ = pumped.size();
   } else {
-    samples_.resize(samples_.size() + 2 * missing, 0.0f);
+    samples_.resize(2 * target, 0.0f);
   }
+  grown_.notify_all();
 }
+
+void AudioTrack::End() {
+  std::lock_guard<std::mutex> guard(lock_);
+  ended_ = true;
+  grown_.notify_all();
+}
+
+std::uint64_t AudioTrack::Read(std::uint64_t from, std::uint64_t to, std::vector<float>& out) const {
+  std::unique_lock<std::mutex> guard(lock_);
+  grown_.wait(guard, [&] { return ended_ || samples_.size() / 2 >= to; });
+  const std::uint64_t until = std::min<std::uint64_t>(to, samples_.size() / 2);
+  if (until <= from) return 0;
+  out.insert(out.end(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * from),
+             samples_.begin() + static_cast<std::ptrdiff_t>(2 * until));
+  return until - from;
+}
+
+std::uint64_t AudioTrack::Frames() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return samples_.size() / 2;
+}
+
+std::vector<float> AudioTrack::Samples() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return samples_;
+}
+
+namespace {
+
+// A present as the host was handed it, copied out of the back buffer.
+struct Shot {
+  int frame = 0;
+  int width = 0;
+  int height = 0;
+  int bitsPerPixel = 0;
+  host::Rect dest{};
+  int clientWidth = 0;
+  int clientHeight = 0;
+  std::vector<std::uint8_t> pixels;  // rows packed, width x pixel size bytes
+};
+
+// Hands shots from the run's thread to the one that stretches and writes
+// them, a few at a time, recycling their buffers.
+class ShotQueue {
+ public:
+  static constexpr std::size_t Depth = 6;
+
+  Shot TakeEmpty() {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return full_.size() < Depth; });
+    Shot shot;
+    if (!empty_.empty()) {
+      shot = std::move(empty_.back());
+      empty_.pop_back();
+    }
+    return shot;
+  }
+  void Push(Shot shot) {
+    std::lock_guard<std::mutex> guard(lock_);
+    full_.push_back(std::move(shot));
+    changed_.notify_all();
+  }
+  void Close() {
+    std::lock_guard<std::mutex> guard(lock_);
+    closed_ = true;
+    changed_.notify_all();
+  }
+  // False once closed and drained.
+  bool Pop(Shot& shot) {
+    std::unique_lock<std::mutex> guard(lock_);
+    changed_.wait(guard, [&] { return closed_ || !full_.empty(); });
+    if (full_.empty()) return false;
+    shot = std::move(full_.front());
+    full_.pop_front();
+    changed_.notify_all();
+    return true;
+  }
+  void Recycle(Shot shot) {
+    std::lock_guard<std::mutex> guard(lock_);
+    empty_.push_back(std::move(shot));
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<Shot> full_;
+  std::vector<Shot> empty_;
+  bool closed_ = false;
+};
+
+// The client area as the window shows it: the host's own stretch, then
+// 8-bit RGB as the surfaces unpack their colours.
+class ClientPainter {
+ public:
+  const headless::Presented& Paint(const Shot& shot) {
+    const int bytes = shot.bitsPerPixel / 8;
+    const host::Picture picture{shot.pixels.data(), shot.width, shot.height, shot.width * bytes, shot.bitsPerPixel};
+    const std::size_t pixels = static_cast<std::size_t>(shot.clientWidth) * static_cast<std::size_t>(shot.clientHeight);
+    client_.resize(pixels * static_cast<std::size_t>(bytes));
+    stretcher_.Run(picture, shot.dest, stretch::Target{client_.data(), shot.clientWidth, shot.clientHeight,
+                                                       shot.clientWidth * bytes, bytes});
+    image_.clientWidth = shot.clientWidth;
+    image_.clientHeight = shot.clientHeight;
+    image_.dest = shot.dest;
+    image_.rgb.resize(pixels * 3);
+    std::uint8_t* out = image_.rgb.data();
+    if (bytes == 2) {
+      const auto* in = reinterpret_cast<const std::uint16_t*>(client_.data());
+      for (std::size_t i = 0; i < pixels; ++i, out += 3) {
+        const std::uint32_t v = in[i];
+        out[0] = Expand5[(v >> 11) & 31];
+        out[1] = Expand6[(v >> 5) & 63];
+        out[2] = Expand5[v & 31];
+      }
+    } else {
+      const auto* in = reinterpret_cast<const std::uint32_t*>(client_.data());
+      for (std::size_t i = 0; i < pixels; ++i, out += 3) {
+        out[0] = static_cast<std::uint8_t>(in[i] >> 16);
+        out[1] = static_cast<std::uint8_t>(in[i] >> 8);
+        out[2] = static_cast<std::uint8_t>(in[i]);
+      }
+    }
+    return image_;
+  }
+
+ private:
+  stretch::Stretcher stretcher_;
+  std::vector<std::uint8_t> client_;
+  headless::Presented image_{};
+};
+
+}  // namespace
 
 RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio, const std::function<bool()>& stop,
                      const std::function<void(int)>& progress) {
@@ -50,8 +189,6 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   config.tick0 = options.tick0;
   config.tickReadMicros = RecordingTickReadMicros;
   config.audio = audio != nullptr;
-  config.keepFrames = true;
-  config.keepLastOnly = true;
   headless::Reset(config);
 
   const int last = options.frames ? options.frames->Last() : WholeRunPresents();
@@ -63,26 +200,79 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   // Escape pending after the last wanted frame ends the run at its next pump step.
   if (last < WholeRunPresents()) headless::AtPresent(last, headless::Key(VK_ESCAPE, true));
 
-  static const AudioTrack silence;
+  static AudioTrack silence;
+  if (audio == nullptr) silence.End();
+  AudioTrack& track = audio != nullptr ? *audio : silence;
+
+  // Music synthesis on a thread of its own, up to where the run has got.
+  std::mutex clockLock;
+  std::condition_variable clockMoved;
+  std::uint64_t heard = 0;  // the run's clock in microseconds, as far as the run has got
+  bool ran = false;
+  std::thread synthesis;
+  if (audio != nullptr)
+    synthesis = std::thread([&] {
+      std::uint64_t done = 0;
+      for (;;) {
+        std::unique_lock<std::mutex> guard(clockLock);
+        clockMoved.wait(guard, [&] { return ran || heard > done; });
+        const std::uint64_t until = heard;
+        const bool finished = ran;
+        guard.unlock();
+        audio->CatchUp(until);
+        done = until;
+        if (finished) return;
+      }
+    });
+  const auto advance = [&](bool finished) {
+    std::lock_guard<std::mutex> guard(clockLock);
+    heard = headless::NowMicros();
+    ran = ran || finished;
+    clockMoved.notify_all();
+  };
+
+  // Stretching and writing on another.
+  ShotQueue shots;
+  std::atomic<bool> failed{false};
+  std::atomic<int> lastWritten{0};
+  std::thread writer([&] {
+    ClientPainter painter;
+    Shot shot;
+    while (shots.Pop(shot)) {
+      if (!failed && sink.Frame(shot.frame, painter.Paint(shot), track))
+        lastWritten = shot.frame;
+      else
+        failed = true;
+      shots.Recycle(std::move(shot));
+    }
+  });
+
   RecordOutcome outcome;
   bool stopping = false;
-  const auto deliver = [&](int frame) {
-    if (audio != nullptr) audio->CatchUp(headless::NowMicros());
+  headless::ObserveClientPresents([&](const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight,
+                                      int index) {
+    const int frame = index + 1;
+    if (audio != nullptr) advance(false);
     if (progress) progress(frame);
-    if (outcome.failed || frame > last || (options.frames && !options.frames->Contains(frame))) return;
-    if (!sink.Frame(frame, headless::Frames().back(), audio != nullptr ? *audio : silence)) {
-      outcome.failed = true;
-      return;
+    if (!failed && frame <= last && (!options.frames || options.frames->Contains(frame))) {
+      Shot shot = shots.TakeEmpty();
+      shot.frame = frame;
+      shot.width = picture.width;
+      shot.height = picture.height;
+      shot.bitsPerPixel = picture.bitsPerPixel;
+      shot.dest = dest;
+      shot.clientWidth = clientWidth;
+      shot.clientHeight = clientHeight;
+      const std::size_t row = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bitsPerPixel / 8);
+      shot.pixels.resize(row * static_cast<std::size_t>(picture.height));
+      for (int y = 0; y < picture.height; ++y)
+        std::memcpy(shot.pixels.data() + row * static_cast<std::size_t>(y),
+                    static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch, row);
+      shots.Push(std::move(shot));
     }
-    outcome.lastFrame = frame;
-  };
-  // Called as present `index` begins, so the host's last client image is
-  // that of the present before: frame `index`.
-  headless::ObservePresents([&](const host::Picture&, int index) {
-    if (index > 0) deliver(index);
-    if (!stopping && (outcome.failed || (stop && stop()))) {
+    if (!stopping && (failed || (stop && stop()))) {
       stopping = true;
-      outcome.interrupted = !outcome.failed;
+      outcome.interrupted = !failed;
       headless::AtPresent(index + 1, headless::Key(VK_ESCAPE, true));
     }
   });
@@ -96,12 +286,20 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   LoadDirectDraw();
   RunDemo();
   FreeDirectDraw();
-
-  outcome.presents = headless::PresentCount();
-  if (outcome.presents > 0) deliver(outcome.presents);
-  headless::ObservePresents(nullptr);
+  headless::ObserveClientPresents(nullptr);
   headless::ObserveCalls(nullptr);
-  if (!outcome.failed && !sink.Finish(outcome.lastFrame, audio != nullptr ? *audio : silence)) outcome.failed = true;
+
+  if (audio != nullptr) {
+    advance(true);
+    synthesis.join();
+    audio->End();
+  }
+  shots.Close();
+  writer.join();
+  outcome.presents = headless::PresentCount();
+  outcome.lastFrame = lastWritten;
+  outcome.failed = failed;
+  if (!outcome.failed && !sink.Finish(outcome.lastFrame, track)) outcome.failed = true;
   if (outcome.failed) sink.Discard();
   return outcome;
 }

@@ -2,8 +2,10 @@
 // with a clock on which every frame fits one refresh, as on a real screen.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,20 +31,29 @@ int WholeRunPresents();
 
 // The audio the program plays, on the run's clock: interleaved stereo from
 // the run's start, silence while no stream is open (before PlayMidi, after
-// StopMidi), the stream's own samples while one is.
+// StopMidi), the stream's own samples while one is. It is made on one
+// thread and read on another.
 class AudioTrack {
  public:
   // Brings the track up to `micros` on the virtual clock.
   void CatchUp(std::uint64_t micros);
-  const std::vector<float>& Samples() const { return samples_; }
-  std::uint64_t Frames() const { return samples_.size() / 2; }
+  // No more samples will come.
+  void End();
+  // Appends sample frames [from, to) to `out`, waiting until the track has
+  // them or has ended. Returns how many it appended.
+  std::uint64_t Read(std::uint64_t from, std::uint64_t to, std::vector<float>& out) const;
+  std::uint64_t Frames() const;
+  std::vector<float> Samples() const;
 
  private:
+  mutable std::mutex lock_;
+  mutable std::condition_variable grown_;
   std::vector<float> samples_;
   std::size_t taken_ = 0;  // of headless::Audio()
+  bool ended_ = false;
 };
 
-// Where recorded frames go.
+// Where recorded frames go. Its calls come one at a time, not from the run's thread.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
@@ -71,7 +82,9 @@ struct RecordOutcome {
 // `options.frames` holds (all without a list). The run stops after the
 // last wanted frame, or after the frame at which `stop()` first answers
 // true, as if Escape had been pressed. `audio`, when given, follows the
-// run's clock. `progress(frame)` is called for every present.
+// run's clock. `progress(frame)` is called for every present. The run, the
+// music synthesis and the stretching and writing of frames go on in three
+// threads.
 RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio, const std::function<bool()>& stop,
                      const std::function<void(int)>& progress);
 

@@ -225,14 +225,13 @@ std::string EncoderSink::EncoderMessage() const {
 }
 
 bool EncoderSink::WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame) {
-  if (audioFd_ < 0) return true;
+  if (audioFd_ < 0 || untilFrame <= audioWritten_) return true;
   const std::uint64_t offset = static_cast<std::uint64_t>(startFrame_) * SamplesPerRefresh;
-  const std::uint64_t have = audio.Frames() > offset ? audio.Frames() - offset : 0;
-  const std::uint64_t until = std::min(untilFrame, have);
-  if (until <= audioWritten_) return true;
-  const float* from = audio.Samples().data() + 2 * (offset + audioWritten_);
-  if (!Send(audioFd_, from, (until - audioWritten_) * 2 * sizeof(float))) return false;
-  audioWritten_ = until;
+  samples_.clear();
+  const std::uint64_t got = audio.Read(offset + audioWritten_, offset + untilFrame, samples_);
+  if (got == 0) return true;
+  if (!Send(audioFd_, samples_.data(), samples_.size() * sizeof(float))) return false;
+  audioWritten_ += got;
   return true;
 }
 
@@ -254,7 +253,7 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     return Fail("ffmpeg stopped: " + EncoderMessage());
   }
   ++framesWritten_;
-  // The sound up to the end of this frame's refresh, as far as the run has made it.
+  // The sound up to the end of this frame's refresh.
   const std::uint64_t until = static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh;
   if (!WriteAudio(audio, until)) {
     Reap(true);

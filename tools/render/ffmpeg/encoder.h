@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "record.h"
 
@@ -56,6 +57,7 @@ class EncoderSink : public FrameSink {
   int framesWritten_ = 0;
   std::string padding_;
   int exitStatus_ = 0;
+  std::vector<float> samples_;  // the next part of the track to hand over
 };
 
 }  // namespace render

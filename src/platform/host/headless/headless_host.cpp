@@ -31,6 +31,7 @@ struct State {
   std::vector<headless::Presented> frames;
   std::vector<headless::Box> boxes;
   headless::PresentObserver observer;
+  headless::ClientPresentObserver clientObserver;
   headless::CallObserver calls;
   headless::WindowState window{};
   bool starved = false;
@@ -136,6 +137,7 @@ void Reset(const Config& config) {
   s.frames.clear();
   s.boxes.clear();
   s.observer = nullptr;
+  s.clientObserver = nullptr;
   s.calls = nullptr;
   s.window = WindowState{};
   s.starved = false;
@@ -160,6 +162,7 @@ host::Event Key(int virtualKey, bool down, bool alt) {
 host::Event Simple(host::EventKind kind) { return host::Event{kind, 0, false, false, {}}; }
 
 void ObservePresents(PresentObserver observer) { S().observer = std::move(observer); }
+void ObserveClientPresents(ClientPresentObserver observer) { S().clientObserver = std::move(observer); }
 void ObserveCalls(CallObserver observer) { S().calls = std::move(observer); }
 int PresentCount() { return S().presents; }
 int VerticalBlankCount() { return S().verticalBlanks; }
@@ -241,6 +244,7 @@ void CursorShow(bool visible) {
 void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeight) {
   State& s = S();
   if (s.observer) s.observer(picture, s.presents);
+  if (s.clientObserver) s.clientObserver(picture, dest, clientWidth, clientHeight, s.presents);
   if (s.config.keepFrames) {
     headless::Presented frame{clientWidth, clientHeight, dest, {}};
     frame.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *

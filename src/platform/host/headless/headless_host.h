@@ -50,6 +50,11 @@ struct Presented {
 // is stretched: the back buffer as the program drew it.
 using PresentObserver = std::function<void(const host::Picture& picture, int presentIndex)>;
 void ObservePresents(PresentObserver observer);
+// The same, with where the picture goes: its rectangle in a client area of
+// clientWidth x clientHeight, so that a recorder can stretch it elsewhere.
+using ClientPresentObserver = std::function<void(const host::Picture& picture, host::Rect dest, int clientWidth,
+                                                 int clientHeight, int presentIndex)>;
+void ObserveClientPresents(ClientPresentObserver observer);
 
 // Called with the name of each window, cursor, audio and message-box call
 // made of the host ("WindowOpen", "WindowPlace", "WindowShow", "WindowClose",
