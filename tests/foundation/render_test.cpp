@@ -39,19 +39,29 @@ TEST(RenderOptions, FrameListsAreSortedMergedRanges) {
                {"3-3", {{3, 3}}},
                {"2,2", {{2, 2}}},
                {"9-12,1-3,4,11-20", {{1, 4}, {9, 20}}},
-               {"1-1000000,1-1000000", {{1, 1000000}}}};
+               {"1-1000000,1-1000000", {{1, 1000000}}},
+               {"2-9/3", {{2, 8}}},
+               {"30-40/5,1-12/5", {{1, 11}, {30, 40}}}};
   for (const auto& c : cases) {
     const std::optional<render::FrameList> frames = render::FrameList::Parse(c.text);
     ASSERT_TRUE(frames) << c.text;
     EXPECT_EQ(frames->Ranges(), c.ranges) << c.text;
   }
-  for (const char* bad : {"", "0", "5-4", "1,,2", "a", "1-", "-3", "1,2x", "99999999999", "1000001", "1-1000001"})
+  for (const char* bad : {"", "0", "5-4", "1,,2", "a", "1-", "-3", "1,2x", "99999999999", "1000001", "1-1000001", "1-9/0", "1-9/",
+                          "1-10/2,5-20/2", "1-10/2,20-30/3"})
     EXPECT_FALSE(render::FrameList::Parse(bad)) << "'" << bad << "'";
 
   const render::FrameList frames = *render::FrameList::Parse("3,10-12,20");
   for (int f : {3, 10, 11, 12, 20}) EXPECT_TRUE(frames.Contains(f)) << f;
   for (int f : {1, 2, 4, 9, 13, 19, 21}) EXPECT_FALSE(frames.Contains(f)) << f;
   EXPECT_EQ(frames.Count(), 5);
+
+  const render::FrameList every = *render::FrameList::Parse("100-110/5,7");
+  for (int f : {7, 100, 105, 110}) EXPECT_TRUE(every.Contains(f)) << f;
+  for (int f : {8, 101, 104, 109}) EXPECT_FALSE(every.Contains(f)) << f;
+  EXPECT_EQ(every.Count(), 4);
+  EXPECT_EQ(every.Step(), 5);
+  EXPECT_FALSE(every.Contiguous());
 }
 
 TEST(RenderCommand, BadArgumentsAreRefusedWithCode2AndWriteNothing) {

@@ -256,8 +256,9 @@ int RecordAll(const render::Options& options) {
     if (options.frames) {
       // Chosen frames up to where the run stopped, counted by range.
       frames = 0;
+      const int step = options.frames->Step();
       for (const auto& [first, end] : options.frames->Ranges())
-        if (first <= outcome.presents) frames += std::min(end, outcome.presents) - first + 1;
+        if (first <= outcome.presents) frames += (std::min(end, outcome.presents) - first) / step + 1;
     }
     std::string padding;
 #ifndef _WIN32

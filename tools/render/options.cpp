@@ -19,8 +19,9 @@ const char* const Usage =
     "          --fullscreen: the full-screen display), 60 refreshes a second, into\n"
     "            DIR             numbered pictures DIR/frame-00001.png ...\n"
     "            FILE.mp4        H.264 video with the music (also .mkv, .webm); --no-audio leaves it out\n"
-    "            FILE.gif|.webp  an animated picture of the chosen frames, 60 a second\n"
-    "--frames  frames counted from 1, like 1,2,100-110 (a video takes one range)\n"
+    "            FILE.gif|.webp  an animated picture of the chosen frames\n"
+    "--frames  frames counted from 1, like 1,2,100-110; 100-200/2 takes every second one\n"
+    "          (a video takes one range; an animated picture plays at 60 / step frames a second)\n"
     "--tick0   the tick count in milliseconds when the scene (--scene) or the run (--all) starts\n"
     "--quiet   no progress bar and no summary line\n";
 
@@ -41,10 +42,21 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 std::optional<FrameList> FrameList::Parse(const std::string& list) {
   std::vector<std::pair<int, int>> ranges;
+  long long step = 1;
+  bool stepped = false;
   std::size_t start = 0;
   while (start <= list.size()) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    const std::string item = list.substr(start, comma - start);
+    std::string item = list.substr(start, comma - start);
+    const std::size_t slash = item.find('/');
+    if (slash != std::string::npos) {
+      long long itemStep = 0;
+      if (!ParseNumber(item.substr(slash + 1), itemStep) || itemStep < 1 || itemStep > MaxFrame) return std::nullopt;
+      if (stepped && itemStep != step) return std::nullopt;
+      step = itemStep;
+      stepped = true;
+      item.resize(slash);
+    }
     const std::size_t dash = item.find('-');
     long long first = 0;
     long long last = 0;
@@ -60,11 +72,16 @@ std::optional<FrameList> FrameList::Parse(const std::string& list) {
   }
   std::sort(ranges.begin(), ranges.end());
   FrameList frames;
-  for (const auto& r : ranges) {
-    if (!frames.ranges_.empty() && r.first <= frames.ranges_.back().second + 1)
+  frames.step_ = static_cast<int>(step);
+  for (auto r : ranges) {
+    r.second = r.first + (r.second - r.first) / frames.step_ * frames.step_;
+    if (!frames.ranges_.empty() && r.first <= frames.ranges_.back().second + 1) {
+      // Merged ranges would lose their steps' phase: with a step they must stay apart.
+      if (frames.step_ != 1) return std::nullopt;
       frames.ranges_.back().second = std::max(frames.ranges_.back().second, r.second);
-    else
+    } else {
       frames.ranges_.push_back(r);
+    }
   }
   return frames;
 }
@@ -79,12 +96,12 @@ bool FrameList::Contains(int frame) const {
   // The first range ending at or after `frame`.
   const auto it = std::lower_bound(ranges_.begin(), ranges_.end(), frame,
                                    [](const std::pair<int, int>& r, int f) { return r.second < f; });
-  return it != ranges_.end() && it->first <= frame;
+  return it != ranges_.end() && it->first <= frame && (frame - it->first) % step_ == 0;
 }
 
 long long FrameList::Count() const {
   long long n = 0;
-  for (const auto& r : ranges_) n += r.second - r.first + 1;
+  for (const auto& r : ranges_) n += (r.second - r.first) / step_ + 1;
   return n;
 }
 

@@ -12,7 +12,8 @@ namespace render {
 inline constexpr int MaxFrame = 1000000;
 
 // A frame list like "1,2,100-110", kept as sorted, merged ranges: never
-// expanded, so checking it costs the same whatever its numbers.
+// expanded, so checking it costs the same whatever its numbers. A range may
+// take every S-th frame ("100-200/2"); a list has one such step.
 class FrameList {
  public:
   // Empty on any malformed entry.
@@ -25,11 +26,14 @@ class FrameList {
   int First() const { return ranges_.front().first; }
   int Last() const { return ranges_.back().second; }
   // One unbroken run of frames.
-  bool Contiguous() const { return ranges_.size() == 1; }
+  bool Contiguous() const { return ranges_.size() == 1 && step_ == 1; }
+  // Each range's first and last frame.
   const std::vector<std::pair<int, int>>& Ranges() const { return ranges_; }
+  int Step() const { return step_; }
 
  private:
-  std::vector<std::pair<int, int>> ranges_;  // inclusive, disjoint, not touching, ascending
+  std::vector<std::pair<int, int>> ranges_;  // inclusive, disjoint, ascending; each ends on a frame it holds
+  int step_ = 1;
 };
 
 enum class Mode { Scene, All, Help, Version };

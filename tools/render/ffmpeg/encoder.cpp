@@ -64,7 +64,7 @@ void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
       add({"-loop", "0", "-f", "gif"});
       break;
     case Output::Webp:
-      add({"-c:v", "libwebp_anim", "-lossless", "0", "-quality", "70", "-loop", "0", "-f", "webp"});
+      add({"-c:v", "libwebp_anim", "-pix_fmt", "yuv420p", "-lossless", "0", "-compression_level", "6", "-quality", "60", "-loop", "0", "-f", "webp"});
       break;
     case Output::Folder:
       break;
@@ -126,9 +126,11 @@ bool EncoderSink::Start(int width, int height) {
   std::fclose(log);
 
   const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // Every step-th frame of the run, played at the run's pace.
+  const int step = options_.frames ? options_.frames->Step() : 1;
+  const std::string rate = std::to_string(RefreshHz) + "/" + std::to_string(step);
   std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate",
-                                   std::to_string(RefreshHz), "-thread_queue_size", "64", "-i", "pipe:0"};
+                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-thread_queue_size", "64", "-i", "pipe:0"};
   if (withAudio_)
     // Raw input needs no probing; a probe would wait for seconds of sound
     // that the run has not made yet, while we wait to hand over a frame.
@@ -138,8 +140,9 @@ bool EncoderSink::Start(int width, int height) {
   if (!padding_.empty()) filter = "pad=" + std::to_string(paddedWidth) + ":" + std::to_string(paddedHeight) + ":0:0:black,";
   if (yuv) filter += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
   if (options_.output == Output::Gif)
-    // GIF counts delays in hundredths of a second: two each, 50 frames a second.
-    filter = "setpts=N*2/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
+    // GIF counts delays in hundredths of a second: at 60 frames a second
+    // two each (50 a second), else the step's time rounded.
+    filter = "setpts=N*" + std::to_string(std::max(2, (100 * step + RefreshHz / 2) / RefreshHz)) + "/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
   if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
   AddCodec(args, options_.output, withAudio_);
   args.push_back(partial_);
