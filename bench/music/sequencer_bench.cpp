@@ -141,7 +141,7 @@ void BM_CloseDuringAFlood(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
     });
-    while (sequencer->EventsSent() < 4 * portable::Sequencer::kEventBudget) std::this_thread::yield();
+    while (sequencer->EventsSent() < 4 * portable::Sequencer::EventBudget) std::this_thread::yield();
     state.ResumeTiming();
     sequencer.reset();
     state.PauseTiming();

@@ -43,7 +43,7 @@ void BM_PacedFramesPerSecond(benchmark::State& state) {
     b->Prepare(stage.Window, stage.Display);
     return b;
   }();
-  constexpr int kSeconds = 5;
+  constexpr int Seconds = 5;
   for (auto _ : state) {
     std::atomic<bool> stop{false};
     std::vector<std::thread> load;
@@ -56,10 +56,10 @@ void BM_PacedFramesPerSecond(benchmark::State& state) {
     // is a whole number of refresh periods: more than one is a missed blank.
     using Clock = std::chrono::steady_clock;
     std::vector<Clock::time_point> starts;
-    starts.reserve(kSeconds * 70);
+    starts.reserve(Seconds * 70);
     int frames = 0;
     const double cpu0 = ThreadSeconds();
-    RunFrameLoop(*stage.Window, *stage.Display, kSeconds, FrameStyle{true, false}, [&](CDisplay& display) {
+    RunFrameLoop(*stage.Window, *stage.Display, Seconds, FrameStyle{true, false}, [&](CDisplay& display) {
       starts.push_back(Clock::now());
       blobs->DrawFrame(display, frames++);
     });

@@ -100,7 +100,7 @@ int Check(stretch::Stretcher& stretcher, const Case& c, Way way = Way::Direct) {
   return wrong;
 }
 
-const Case kCases[] = {
+const Case Cases[] = {
     {"windowed 4:3, letterboxed", 4, 320, 200, {0, 40, 640, 400}, 640, 480},
     {"windowed 16:9", 4, 320, 200, {0, 0, 640, 360}, 640, 360},
     {"full screen 5:4, letterboxed", 4, 320, 200, {0, 85, 1280, 854}, 1280, 1024},
@@ -138,7 +138,7 @@ const Case kCases[] = {
 
 TEST(Stretch, MatchesTheDefinition) {
   for (const Way way : {Way::Direct, Way::Rows})
-    for (const Case& c : kCases) {
+    for (const Case& c : Cases) {
       stretch::Stretcher fresh;
       EXPECT_EQ(Check(fresh, c, way), 0) << c.name << (way == Way::Rows ? ", as row copies" : "");
     }
@@ -149,7 +149,7 @@ TEST(Stretch, MatchesTheDefinition) {
 TEST(Stretch, FollowsChangesBetweenCalls) {
   stretch::Stretcher kept;
   for (int round = 0; round < 2; ++round)
-    for (const Case& c : kCases) {
+    for (const Case& c : Cases) {
       EXPECT_EQ(Check(kept, c, Way::Direct), 0) << c.name << " after other sizes";
       EXPECT_EQ(Check(kept, c, Way::Rows), 0) << c.name << " as row copies, after other sizes";
     }

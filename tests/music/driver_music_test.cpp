@@ -71,7 +71,7 @@ class DriverWithMusic : public testing::Test {
     std::uint64_t pulled = 0;  // frames of audio pulled so far
     headless::ObservePresents([&run, &pulled](const host::Picture&, int) {
       run.audioOpenDuringRun = run.audioOpenDuringRun || headless::AudioIsOpen();
-      const std::uint64_t due = headless::Now() * portable::Sequencer::kSampleRate / 1000;
+      const std::uint64_t due = headless::Now() * portable::Sequencer::SampleRate / 1000;
       if (due > pulled) headless::PumpAudio(static_cast<int>(due - pulled));
       pulled = std::max(pulled, due);
     });
@@ -99,8 +99,8 @@ TEST_F(DriverWithMusic, PieceFitsTheRun) {
   ASSERT_TRUE(run.played);
   EXPECT_EQ(MidiDevice, 0);
   EXPECT_FALSE(headless::AudioIsOpen());
-  EXPECT_EQ(run.sceneStartMicros, music::kSceneStartMicros) << "update the scene times in tools/music/composition.h";
-  EXPECT_EQ(run.endMicros, music::kRunEndMicros);
+  EXPECT_EQ(run.sceneStartMicros, music::SceneStartMicros) << "update the scene times in tools/music/composition.h";
+  EXPECT_EQ(run.endMicros, music::RunEndMicros);
 
   std::vector<double> scenes;
   for (std::size_t s = 0; s < 5; ++s)

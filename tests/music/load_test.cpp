@@ -20,14 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 using portable::Sequencer;
 
-constexpr int kNotes = 1000000;
-constexpr std::uint64_t kSongFrames = Sequencer::kSampleRate / 2;  // the end, a quarter at 120 a minute
+constexpr int Notes = 1000000;
+constexpr std::uint64_t SongFrames = Sequencer::SampleRate / 2;  // the end, a quarter at 120 a minute
 
-// A format-0 file: kNotes loud note-ons at tick 0 (running status), then the
+// A format-0 file: Notes loud note-ons at tick 0 (running status), then the
 // end of track one quarter later.
 std::string WriteFlood(const fs::path& dir) {
   std::vector<std::uint8_t> track{0x00, 0x90, 0, 127};
-  for (int i = 1; i < kNotes; ++i) {
+  for (int i = 1; i < Notes; ++i) {
     track.push_back(0x00);
     track.push_back(static_cast<std::uint8_t>(i % 128));
     track.push_back(127);
@@ -75,18 +75,18 @@ class Flood : public testing::Test {
 TEST_F(Flood, EachStretchOfFramesSendsAtMostTheBudget) {
   auto sequencer = Play();
   ASSERT_TRUE(sequencer);
-  ASSERT_EQ(sequencer->Song().events.size(), static_cast<std::size_t>(kNotes));
+  ASSERT_EQ(sequencer->Song().events.size(), static_cast<std::size_t>(Notes));
   // One frame in: the first stretch's budget, and not one event more.
   Pump(1, 1);
-  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(Sequencer::kEventBudget));
+  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(Sequencer::EventBudget));
   // The stretch's last frame, then the next one's first.
-  Pump(Sequencer::kBudgetFrames - 1, 100);
-  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(Sequencer::kEventBudget));
+  Pump(Sequencer::BudgetFrames - 1, 100);
+  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(Sequencer::EventBudget));
   Pump(1, 1);
-  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(2 * Sequencer::kEventBudget));
+  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(2 * Sequencer::EventBudget));
   // A large block does no more work than its stretches allow.
-  Pump(8 * Sequencer::kBudgetFrames, 8 * Sequencer::kBudgetFrames);
-  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(10 * Sequencer::kEventBudget));
+  Pump(8 * Sequencer::BudgetFrames, 8 * Sequencer::BudgetFrames);
+  EXPECT_EQ(sequencer->EventsSent(), static_cast<std::size_t>(10 * Sequencer::EventBudget));
 }
 
 TEST_F(Flood, WhatPlaysDoesNotDependOnTheBlockSize) {
@@ -94,7 +94,7 @@ TEST_F(Flood, WhatPlaysDoesNotDependOnTheBlockSize) {
   for (int block : {64, 1000, 4096}) {
     auto sequencer = Play();
     ASSERT_TRUE(sequencer);
-    Pump(3 * Sequencer::kBudgetFrames + 100, block);
+    Pump(3 * Sequencer::BudgetFrames + 100, block);
     renders.push_back(headless::Audio());
   }
   EXPECT_TRUE(renders[0] == renders[1]);
@@ -106,13 +106,13 @@ TEST_F(Flood, WhatPlaysDoesNotDependOnTheBlockSize) {
 TEST_F(Flood, OutputNeverPassesFullScale) {
   auto sequencer = Play();
   ASSERT_TRUE(sequencer);
-  Pump(kSongFrames + 4410, 1024);
+  Pump(SongFrames + 4410, 1024);
   const std::vector<float>& audio = headless::Audio();
   float peak = 0;
   for (float v : audio) peak = std::max(peak, std::fabs(v));
   EXPECT_LE(peak, 1.0f);
   EXPECT_GT(peak, 0.5f) << "the flood is loud: the limiter holds it at full scale";
-  EXPECT_LT(sequencer->EventsSent(), static_cast<std::size_t>(kNotes)) << "the song ended before all were due";
+  EXPECT_LT(sequencer->EventsSent(), static_cast<std::size_t>(Notes)) << "the song ended before all were due";
 }
 
 }  // namespace

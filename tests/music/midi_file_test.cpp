@@ -39,7 +39,7 @@ Bytes File(Bytes header, const std::vector<Bytes>& chunks) {
 
 std::optional<portable::MidiSong> Parse(const Bytes& b) { return ParseMidi(b.data(), b.size()); }
 
-const Bytes kEnd{0x00, 0xFF, 0x2F, 0x00};
+const Bytes End{0x00, 0xFF, 0x2F, 0x00};
 
 Bytes Cat(std::initializer_list<Bytes> parts) {
   Bytes out;
@@ -61,7 +61,7 @@ TEST(MidiFile, QuarterNoteTimingAtTheDefaultTempo) {
 
 TEST(MidiFile, RunningStatusAndVelocityZeroNoteOff) {
   const auto song = Parse(File(Header(0, 1, 96), {Track(Cat({{0x00, 0x91, 60, 90, 0x10, 64, 80, 0x10, 60, 0, 0x00, 64, 0},
-                                                              kEnd}))}));
+                                                              End}))}));
   ASSERT_TRUE(song);
   ASSERT_EQ(song->events.size(), 4u);
   EXPECT_EQ(song->events[1].status, 0x91);
@@ -76,7 +76,7 @@ TEST(MidiFile, RunningStatusAndVelocityZeroNoteOff) {
 TEST(MidiFile, TempoMapAppliesAcrossTracks) {
   const Bytes conductor = Cat({{0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40,   // 1 s a quarter
                                 0x64, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20},  // at tick 100: 0.5 s
-                               kEnd});
+                               End});
   const Bytes voice{0x64, 0xC0, 5, 0x64, 0x90, 60, 1, 0x00, 0xFF, 0x2F, 0x00};  // ticks 100, 200
   const auto song = Parse(File(Header(1, 2, 100), {Track(conductor), Track(voice)}));
   ASSERT_TRUE(song);
@@ -89,7 +89,7 @@ TEST(MidiFile, TempoMapAppliesAcrossTracks) {
 
 TEST(MidiFile, SmpteDivisionIgnoresTempo) {
   // 25 frames of 40 ticks: a tick is 1 ms whatever the tempo says.
-  const Bytes track = Cat({{0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1}, kEnd});
+  const Bytes track = Cat({{0x00, 0xFF, 0x51, 3, 0x0F, 0x42, 0x40, 0x87, 0x68, 0x90, 60, 1}, End});
   const auto song = Parse(File(Header(0, 1, 0xE728), {Track(track)}));
   ASSERT_TRUE(song);
   ASSERT_EQ(song->events.size(), 1u);
@@ -110,7 +110,7 @@ TEST(MidiFile, SkipsWhatItNeedNotPlay) {
 }
 
 TEST(MidiFile, RefusesMalformedFiles) {
-  const Bytes ok = Cat({{0x00, 0x90, 60, 1}, kEnd});
+  const Bytes ok = Cat({{0x00, 0x90, 60, 1}, End});
   Bytes hugeHeader = File(Header(0, 1, 96), {Track(ok)});
   hugeHeader[4] = 0xFF;
   Bytes shortHeader = File(Header(0, 1, 96), {Track(ok)});
@@ -140,12 +140,12 @@ TEST(MidiFile, RefusesMalformedFiles) {
       {"track longer than the file", longTrack},
       {"file cut inside its track", cut},
       {"a track missing", File(Header(1, 2, 96), {Track(ok)})},
-      {"running status with none set", File(Header(0, 1, 96), {Track(Cat({{0x00, 60, 1}, kEnd}))})},
-      {"status byte where data belongs", File(Header(0, 1, 96), {Track(Cat({{0x00, 0x90, 0x90, 1}, kEnd}))})},
-      {"five-byte delta", File(Header(0, 1, 96), {Track(Cat({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}, kEnd}))})},
+      {"running status with none set", File(Header(0, 1, 96), {Track(Cat({{0x00, 60, 1}, End}))})},
+      {"status byte where data belongs", File(Header(0, 1, 96), {Track(Cat({{0x00, 0x90, 0x90, 1}, End}))})},
+      {"five-byte delta", File(Header(0, 1, 96), {Track(Cat({{0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 60, 1}, End}))})},
       {"meta past its chunk", File(Header(0, 1, 96), {Track({0x00, 0xFF, 0x01, 0x10, 'a'})})},
       {"sysex past its chunk", File(Header(0, 1, 96), {Track({0x00, 0xF0, 0x7F, 1})})},
-      {"real-time byte", File(Header(0, 1, 96), {Track(Cat({{0x00, 0xF8}, kEnd}))})},
+      {"real-time byte", File(Header(0, 1, 96), {Track(Cat({{0x00, 0xF8}, End}))})},
       {"delta with no event", File(Header(0, 1, 96), {Track({0x00, 0x90, 60, 1, 0x10})})},
       {"event cut short", File(Header(0, 1, 96), {Track({0x00, 0x90, 60})})},
   };
@@ -156,7 +156,7 @@ TEST(MidiFile, RefusesMalformedFiles) {
 // track's end is read; one byte more is refused, although the bytes of the
 // next track follow in the file.
 TEST(MidiFile, EventLengthsAtTheTracksEnd) {
-  const Bytes next = Track(Cat({{0x00, 0x90, 60, 1}, kEnd}));
+  const Bytes next = Track(Cat({{0x00, 0x90, 60, 1}, End}));
   const struct {
     const char* what;
     Bytes track;
@@ -185,13 +185,13 @@ Bytes FileOfSysex(std::uint32_t length) {
   Bytes track{0x00, 0xF0, static_cast<std::uint8_t>(0x80 | (length >> 21)), static_cast<std::uint8_t>(0x80 | ((length >> 14) & 0x7F)),
               static_cast<std::uint8_t>(0x80 | ((length >> 7) & 0x7F)), static_cast<std::uint8_t>(length & 0x7F)};
   track.resize(track.size() + length, 0x11);
-  return File(Header(0, 1, 96), {Track(Cat({track, kEnd}))});
+  return File(Header(0, 1, 96), {Track(Cat({track, End}))});
 }
 
 TEST(MidiFile, RefusesFilesOverTheSizeLimit) {
   EXPECT_TRUE(Parse(FileOfSysex(1u << 20)));
-  const Bytes big = FileOfSysex(static_cast<std::uint32_t>(portable::kMaxMidiFileBytes));
-  EXPECT_GT(big.size(), portable::kMaxMidiFileBytes);
+  const Bytes big = FileOfSysex(static_cast<std::uint32_t>(portable::MaxMidiFileBytes));
+  EXPECT_GT(big.size(), portable::MaxMidiFileBytes);
   EXPECT_FALSE(Parse(big));
 }
 

@@ -31,8 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr int kRate = portable::Sequencer::kSampleRate;
-constexpr int kBlock = kRate / 10;
+constexpr int Rate = portable::Sequencer::SampleRate;
+constexpr int Block = Rate / 10;
 
 Bytes ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -99,8 +99,8 @@ std::vector<Notice> TakeNotices() {
 std::uint64_t PumpUntilNotice(std::uint64_t limitFrames, std::vector<Notice>& notices) {
   std::uint64_t pumped = 0;
   while (pumped < limitFrames) {
-    headless::PumpAudio(kBlock);
-    pumped += kBlock;
+    headless::PumpAudio(Block);
+    pumped += Block;
     std::vector<Notice> got = TakeNotices();
     notices.insert(notices.end(), got.begin(), got.end());
     if (!notices.empty()) break;
@@ -108,13 +108,13 @@ std::uint64_t PumpUntilNotice(std::uint64_t limitFrames, std::vector<Notice>& no
   return pumped;
 }
 
-std::uint64_t FramesOf(std::uint64_t microseconds) { return microseconds * kRate / 1000000; }
+std::uint64_t FramesOf(std::uint64_t microseconds) { return microseconds * Rate / 1000000; }
 
 // The notice comes with the block in which the played part ends, at the
 // earliest with the first block.
 void ExpectNoticeAfter(std::uint64_t pumped, std::uint64_t endFrames) {
-  const std::uint64_t blocks = std::max<std::uint64_t>(1, (endFrames + kBlock - 1) / kBlock);
-  EXPECT_EQ(pumped, blocks * kBlock) << "the end at frame " << endFrames;
+  const std::uint64_t blocks = std::max<std::uint64_t>(1, (endFrames + Block - 1) / Block);
+  EXPECT_EQ(pumped, blocks * Block) << "the end at frame " << endFrames;
 }
 
 // Every test runs in a fresh directory of its own, where files are opened by
@@ -169,11 +169,11 @@ TEST_F(Sequencer, CommittedPiecePlaysOnceToItsEndNotice) {
   PlayMidi("music.mid", window);
   ASSERT_NE(MidiDevice, 0);
   ASSERT_TRUE(headless::AudioIsOpen());
-  ASSERT_EQ(headless::AudioRate(), kRate);
+  ASSERT_EQ(headless::AudioRate(), Rate);
 
-  const std::uint64_t end = FramesOf(music::kPieceMicroseconds);
+  const std::uint64_t end = FramesOf(music::PieceMicroseconds);
   std::vector<Notice> notices;
-  const std::uint64_t pumped = PumpUntilNotice(end + 10 * kRate, notices);
+  const std::uint64_t pumped = PumpUntilNotice(end + 10 * Rate, notices);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].window, window);
   EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUCCESSFUL);
@@ -185,15 +185,15 @@ TEST_F(Sequencer, CommittedPiecePlaysOnceToItsEndNotice) {
   EXPECT_GT(Rms(audio), 0.02);
   EXPECT_LT(Peak(audio), 1.0f);  // loud, but never clipped
   // No section drops out: each 17-second scene has its music.
-  for (int s = 0; s < music::kSections; ++s) {
-    const std::size_t from = static_cast<std::size_t>(2 * 17 * kRate * s);
-    EXPECT_GT(Rms(audio, from, from + 2 * 17 * kRate), 0.005) << "section " << s;
+  for (int s = 0; s < music::Sections; ++s) {
+    const std::size_t from = static_cast<std::size_t>(2 * 17 * Rate * s);
+    EXPECT_GT(Rms(audio, from, from + 2 * 17 * Rate), 0.005) << "section " << s;
   }
 
   // Nothing restarts it: two seconds after the end only the last echoes.
   const std::size_t before = audio.size();
-  for (int i = 0; i < 30; ++i) headless::PumpAudio(kBlock);
-  EXPECT_LT(Rms(headless::Audio(), before + 2 * 2 * kRate), 1e-3);
+  for (int i = 0; i < 30; ++i) headless::PumpAudio(Block);
+  EXPECT_LT(Rms(headless::Audio(), before + 2 * 2 * Rate), 1e-3);
   EXPECT_TRUE(TakeNotices().empty());
 
   StopMidi();
@@ -262,7 +262,7 @@ TEST_F(Sequencer, EveryBadInputLeavesTheRunSilent) {
     EXPECT_FALSE(headless::AudioIsOpen());
     ASSERT_EQ(headless::SoundReports().size(), 1u);
     EXPECT_EQ(headless::SoundReports()[0].problem, c.problem);
-    headless::PumpAudio(kBlock);
+    headless::PumpAudio(Block);
     EXPECT_TRUE(headless::Audio().empty());
     EXPECT_TRUE(TakeNotices().empty());
     StopMidi();
@@ -340,15 +340,15 @@ TEST_F(Sequencer, ShortSongEndsEarlyThenSilence) {
     PlayMidi("music.mid", window);
     ASSERT_NE(MidiDevice, 0);
     std::vector<Notice> notices;
-    const std::uint64_t pumped = PumpUntilNotice(10 * kRate, notices);
+    const std::uint64_t pumped = PumpUntilNotice(10 * Rate, notices);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUCCESSFUL);
     ExpectNoticeAfter(pumped, FramesOf(c.endMicroseconds));
     EXPECT_GT(Rms(headless::Audio(), 0, 2 * FramesOf(c.endMicroseconds)), 0.01);
 
     const std::size_t before = headless::Audio().size();
-    for (int i = 0; i < 30; ++i) headless::PumpAudio(kBlock);
-    EXPECT_LT(Rms(headless::Audio(), before + 2 * 2 * kRate), 1e-3);
+    for (int i = 0; i < 30; ++i) headless::PumpAudio(Block);
+    EXPECT_LT(Rms(headless::Audio(), before + 2 * 2 * Rate), 1e-3);
     EXPECT_TRUE(TakeNotices().empty());
   }
 }
@@ -366,7 +366,7 @@ TEST_F(Sequencer, CloseWhilePlayingCutsItOff) {
     PlayMidi("music.mid", window);
     const std::uint16_t first = MidiDevice;
     ASSERT_NE(first, 0);
-    for (int i = 0; i < secondsPlayed * 10; ++i) headless::PumpAudio(kBlock);
+    for (int i = 0; i < secondsPlayed * 10; ++i) headless::PumpAudio(Block);
     if (secondsPlayed > 0) {
       EXPECT_GT(Rms(headless::Audio()), 0.01);
     }
@@ -374,7 +374,7 @@ TEST_F(Sequencer, CloseWhilePlayingCutsItOff) {
     StopMidi();
     EXPECT_FALSE(headless::AudioIsOpen());
     const std::size_t before = headless::Audio().size();
-    headless::PumpAudio(kBlock);
+    headless::PumpAudio(Block);
     EXPECT_EQ(headless::Audio().size(), before);
     EXPECT_TRUE(TakeNotices().empty());
 
@@ -438,7 +438,7 @@ TEST_F(Sequencer, SecondOpenFailsAndTheFirstPlaysOn) {
   EXPECT_EQ(second, 0u);
   ASSERT_EQ(Play(first, window, MCI_NOTIFY | MCI_FROM), 0u);
   std::vector<Notice> notices;
-  PumpUntilNotice(10 * kRate, notices);
+  PumpUntilNotice(10 * Rate, notices);
   EXPECT_GT(Rms(headless::Audio()), 0.01);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].lParam, static_cast<LPARAM>(first));
@@ -467,24 +467,24 @@ TEST_F(Sequencer, PlayFromAndToPositions) {
     SCOPED_TRACE(c.from);
     ASSERT_EQ(Play(id, window, c.flags, c.from, c.to), 0u);
     std::vector<Notice> notices;
-    const std::uint64_t pumped = PumpUntilNotice(10 * kRate, notices);
+    const std::uint64_t pumped = PumpUntilNotice(10 * Rate, notices);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUCCESSFUL);
     ExpectNoticeAfter(pumped, FramesOf(c.playedMicroseconds));
   }
 
   ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM), 0u);
-  headless::PumpAudio(kBlock);
+  headless::PumpAudio(Block);
   ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM), 0u);
   std::vector<Notice> notices;
-  PumpUntilNotice(10 * kRate, notices);
+  PumpUntilNotice(10 * Rate, notices);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUPERSEDED);
   notices.clear();
-  const std::uint64_t pumped = PumpUntilNotice(10 * kRate, notices);
+  const std::uint64_t pumped = PumpUntilNotice(10 * Rate, notices);
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUCCESSFUL);
-  ExpectNoticeAfter(pumped, FramesOf(4000000) - kBlock);  // one block of it was pumped before
+  ExpectNoticeAfter(pumped, FramesOf(4000000) - Block);  // one block of it was pumped before
   EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
 }
 

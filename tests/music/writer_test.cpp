@@ -143,20 +143,20 @@ TEST(Composition, PieceHasItsFormTempoAndVoices) {
   const Bytes file = music::ComposeMusic();
   ASSERT_GE(file.size(), 14u);
   EXPECT_EQ(file[9], 1);                  // type 1
-  EXPECT_EQ((file[12] << 8) | file[13], music::kTicksPerQuarter);
+  EXPECT_EQ((file[12] << 8) | file[13], music::TicksPerQuarter);
 
   PlayerView view = PlayWithFluidPlayer(file);
   EXPECT_EQ(view.status, FLUID_PLAYER_DONE);
-  EXPECT_EQ(view.tempo, static_cast<int>(music::kLastChordTempo));
-  EXPECT_EQ(view.totalTicks, static_cast<int>(music::kPieceTicks));
+  EXPECT_EQ(view.tempo, static_cast<int>(music::LastChordTempo));
+  EXPECT_EQ(view.totalTicks, static_cast<int>(music::PieceTicks));
   for (int channel = 0; channel < 16; ++channel) EXPECT_GT(view.notesByChannel[channel], 0) << "channel " << channel;
-  EXPECT_EQ(view.programByChannel[music::kDrums], 0);  // the standard kit on channel 10
+  EXPECT_EQ(view.programByChannel[music::Drums], 0);  // the standard kit on channel 10
 
   const auto song = portable::ParseMidi(file.data(), file.size());
   ASSERT_TRUE(song);
   EXPECT_EQ(static_cast<int>(song->notes), view.noteOns);
   // Exact: the reader's times and the generator's agree to the microsecond.
-  EXPECT_EQ(song->lengthMicroseconds, music::kPieceMicroseconds);
+  EXPECT_EQ(song->lengthMicroseconds, music::PieceMicroseconds);
 }
 
 // The piece's time line against the run's, from the file as the program
@@ -178,13 +178,13 @@ TEST(Composition, SectionsFollowTheScenesAndTheEndingFitsTheRun) {
     if ((e.status & 0xF0) == 0x80) span.lastOff = std::max(span.lastOff, e.microseconds), lastOff = std::max(lastOff, e.microseconds);
   }
   using namespace music;
-  const auto sceneStart = [](int s) { return s == 0 ? 0 : kSceneStartMicros[static_cast<std::size_t>(s)]; };
-  const auto sceneEnd = [](int s) { return s + 1 < kSections ? kSceneStartMicros[static_cast<std::size_t>(s) + 1] : kRunEndMicros; };
+  const auto sceneStart = [](int s) { return s == 0 ? 0 : SceneStartMicros[static_cast<std::size_t>(s)]; };
+  const auto sceneEnd = [](int s) { return s + 1 < Sections ? SceneStartMicros[static_cast<std::size_t>(s) + 1] : RunEndMicros; };
   const struct {
     int section;
     int channel;
-  } own[] = {{0, kVibes}, {0, kFingerBass}, {1, kGuitar}, {2, kMarimba}, {2, kFlute}, {2, kSlowStrings},
-             {2, kFretless}, {3, kPizzicato}, {3, kBrass}, {3, kHorn}};
+  } own[] = {{0, Vibes}, {0, FingerBass}, {1, Guitar}, {2, Marimba}, {2, Flute}, {2, SlowStrings},
+             {2, Fretless}, {3, Pizzicato}, {3, Brass}, {3, Horn}};
   for (const auto& o : own) {
     SCOPED_TRACE(testing::Message() << "section " << o.section << ", channel " << o.channel);
     const Span& span = channels[o.channel];
@@ -198,14 +198,14 @@ TEST(Composition, SectionsFollowTheScenesAndTheEndingFitsTheRun) {
   const std::uint64_t beat = SectionTempo(4);
   std::uint64_t leadInFifth = UINT64_MAX;
   for (const portable::MidiEvent& e : song->events)
-    if ((e.status & 0x0F) == kLead && (e.status & 0xF0) == 0x90 && e.microseconds + beat >= kSceneStartMicros[4])
+    if ((e.status & 0x0F) == Lead && (e.status & 0xF0) == 0x90 && e.microseconds + beat >= SceneStartMicros[4])
       leadInFifth = std::min(leadInFifth, e.microseconds);
-  EXPECT_LE(leadInFifth, kSceneStartMicros[4] + beat);
+  EXPECT_LE(leadInFifth, SceneStartMicros[4] + beat);
 
-  EXPECT_EQ(lastOff, kLastNoteOffMicros);
+  EXPECT_EQ(lastOff, LastNoteOffMicros);
   EXPECT_GE(lastOff, 80000000u);
   EXPECT_LE(lastOff, 84500000u);
-  EXPECT_LT(song->lengthMicroseconds, kRunEndMicros);
+  EXPECT_LT(song->lengthMicroseconds, RunEndMicros);
 }
 
 }  // namespace

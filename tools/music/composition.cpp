@@ -9,12 +9,12 @@
 namespace music {
 namespace {
 
-constexpr std::uint32_t kEighth = kTicksPerQuarter / 2;
-constexpr std::uint32_t kSixteenth = kTicksPerQuarter / 4;
+constexpr std::uint32_t Eighth = TicksPerQuarter / 2;
+constexpr std::uint32_t Sixteenth = TicksPerQuarter / 4;
 
 // Tick where bar `bar` of section `section` (both 0-based) begins.
 constexpr std::uint32_t Bar(int section, int bar) {
-  return kSectionTicks * static_cast<std::uint32_t>(section) + kTicksPerBar * static_cast<std::uint32_t>(bar);
+  return SectionTicks * static_cast<std::uint32_t>(section) + TicksPerBar * static_cast<std::uint32_t>(bar);
 }
 
 // A chord: its root as a pitch class (C = 0) and its tones above the root.
@@ -74,9 +74,9 @@ class Humanizer {
 
 // Key of a note name such as "a4", "c#5" or "bb3" (C4 = 60).
 int KeyOf(const std::string& name) {
-  static const int kLetters[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+  static const int Letters[7] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
   if (name.size() < 2 || name[0] < 'a' || name[0] > 'g') throw std::invalid_argument("bad note " + name);
-  int pitch = kLetters[name[0] - 'a'];
+  int pitch = Letters[name[0] - 'a'];
   std::size_t at = 1;
   if (name[at] == '#') ++pitch, ++at;
   else if (name[at] == 'b' && at + 1 < name.size() && std::isdigit(static_cast<unsigned char>(name[at + 1]))) --pitch, ++at;
@@ -109,9 +109,9 @@ void Melody(Voice& voice, std::uint32_t start, const std::string& score, int vel
     if (tokens[i] == "-" || tokens[i] == ".") continue;
     std::size_t length = 1;
     while (i + length < tokens.size() && tokens[i + length] == "-") ++length;
-    const std::uint32_t tick = start + kEighth * static_cast<std::uint32_t>(i);
+    const std::uint32_t tick = start + Eighth * static_cast<std::uint32_t>(i);
     // Legato, but with a breath before the next note.
-    const std::uint32_t duration = kEighth * static_cast<std::uint32_t>(length) - kSixteenth / 2;
+    const std::uint32_t duration = Eighth * static_cast<std::uint32_t>(length) - Sixteenth / 2;
     voice.track.Note(tick, voice.channel, KeyOf(tokens[i]) + transpose, human.Velocity(velocity, 6), duration);
   }
 }
@@ -125,19 +125,19 @@ void Pattern(std::uint32_t bar, const std::string& pattern, int velocity, Humani
     if (pattern[i] == 'X') v = velocity + 18;
     if (pattern[i] == 'x') v = velocity;
     if (pattern[i] == 'o') v = velocity - 30;
-    if (v > 0) play(bar + kSixteenth * static_cast<std::uint32_t>(i), human.Velocity(v, 5));
+    if (v > 0) play(bar + Sixteenth * static_cast<std::uint32_t>(i), human.Velocity(v, 5));
   }
 }
 
 // General MIDI drum keys.
 enum Drum : int {
-  kKick = 36, kRim = 37, kSnare = 38, kClap = 39, kClosedHat = 42, kPedalHat = 44, kOpenHat = 46,
-  kLowTom = 45, kMidTom = 47, kHighTom = 50, kCrash = 49, kRide = 51, kShaker = 70,
+  Kick = 36, Rim = 37, Snare = 38, Clap = 39, ClosedHat = 42, PedalHat = 44, OpenHat = 46,
+  LowTom = 45, MidTom = 47, HighTom = 50, Crash = 49, Ride = 51, Shaker = 70,
 };
 
 void DrumBar(Voice& drums, std::uint32_t bar, int key, const std::string& pattern, int velocity, Humanizer& human) {
   Pattern(bar, pattern, velocity, human,
-          [&](std::uint32_t tick, int v) { drums.track.Note(tick, drums.channel, key, v, kSixteenth); });
+          [&](std::uint32_t tick, int v) { drums.track.Note(tick, drums.channel, key, v, Sixteenth); });
 }
 
 // Chord tones struck together on a sixteenth-note grid, each `length` long.
@@ -151,9 +151,9 @@ void ChordBar(Voice& voice, std::uint32_t bar, const std::vector<int>& keys, con
 // One chord a bar, held for the bar.
 void Held(Voice& voice, std::uint32_t start, const Progression& chords, int low, int velocity, Humanizer& human) {
   for (std::size_t b = 0; b < chords.size(); ++b) {
-    const std::uint32_t bar = start + kTicksPerBar * static_cast<std::uint32_t>(b);
+    const std::uint32_t bar = start + TicksPerBar * static_cast<std::uint32_t>(b);
     for (int key : Voicing(chords[b], low))
-      voice.track.Note(bar, voice.channel, key, human.Velocity(velocity, 3), kTicksPerBar - 20);
+      voice.track.Note(bar, voice.channel, key, human.Velocity(velocity, 3), TicksPerBar - 20);
   }
 }
 
@@ -161,17 +161,17 @@ void Held(Voice& voice, std::uint32_t start, const Progression& chords, int low,
 // bar, accented every `accentEvery` steps.
 void Arpeggio(Voice& voice, std::uint32_t start, const Progression& chords, int low, std::uint32_t step,
               int velocity, int accentEvery, Humanizer& human) {
-  const int steps = static_cast<int>(kTicksPerBar / step);
+  const int steps = static_cast<int>(TicksPerBar / step);
   for (std::size_t b = 0; b < chords.size(); ++b) {
     std::vector<int> tones = Voicing(chords[b], low);
     tones.push_back(tones.front() + 12);
-    if (step < kEighth) tones.push_back(tones[1] + 12);
+    if (step < Eighth) tones.push_back(tones[1] + 12);
     std::vector<int> cycle(tones);
     for (std::size_t i = tones.size() - 2; i > 0; --i) cycle.push_back(tones[i]);
     for (int i = 0; i < steps; ++i) {
       const int key = cycle[static_cast<std::size_t>(i) % cycle.size()];
       const int accent = i % accentEvery == 0 ? 10 : 0;
-      voice.track.Note(start + kTicksPerBar * static_cast<std::uint32_t>(b) + step * static_cast<std::uint32_t>(i),
+      voice.track.Note(start + TicksPerBar * static_cast<std::uint32_t>(b) + step * static_cast<std::uint32_t>(i),
                        voice.channel, key, human.Velocity(velocity + accent, 4), step * 3 / 2);
     }
   }
@@ -200,33 +200,33 @@ void Setup(Voice& voice, const char* name, int program, int volume, int pan, int
 //   line, synth bass, tom-heavy drums.
 // 5 Flight (tunnel and text): the chorus on lead and strings over piano
 //   sixteenths, then the cadence F - G - A minor, held and fading.
-const Progression kGlowChords{Am, F, C, G, Am, F, Dm7, E};
-const Progression kDriveChords{Am, F, C, G, Am, F, C, G};
-const Progression kFloatChords{Fmaj7, G, Em7, Am7, Dm7, G, Cmaj7, E7};
-const Progression kMachineChords{Dm, Dm, Bb, C, Dm, Dm, Bb, A};
-const Progression kFlightChords{F, G, C, E};
+const Progression GlowChords{Am, F, C, G, Am, F, Dm7, E};
+const Progression DriveChords{Am, F, C, G, Am, F, C, G};
+const Progression FloatChords{Fmaj7, G, Em7, Am7, Dm7, G, Cmaj7, E7};
+const Progression MachineChords{Dm, Dm, Bb, C, Dm, Dm, Bb, A};
+const Progression FlightChords{F, G, C, E};
 
-const char* const kGlowCalls =
+const char* const GlowCalls =
     "a5 - - - e5 - - - | f5 - - - c5 - - - | g5 - - - e5 - - - | d5 - - - b4 - - - |"
     "a5 - - - c6 - b5 - | a5 - - - f5 - - - | f5 - e5 - d5 - c5 - | b4 - - - g#4 - - - |";
-const char* const kDriveTune =
+const char* const DriveTune =
     "e5 - - d5 c5 - a4 - | c5 - d5 - c5 a4 - - | g4 - c5 - e5 - g5 - | f5 e5 d5 - b4 - - - |"
     "e5 - - d5 c5 - a4 - | c5 - d5 - e5 - f5 - | e5 - d5 c5 d5 - e5 - | d5 - - - . . . . |";
-const char* const kFloatTune =
+const char* const FloatTune =
     "e6 - - - - - c6 - | d6 - - - - - b5 - | g6 - - - - - e6 - | e6 - - - c6 - a5 - |"
     "f6 - - - - - a6 - | g6 - - - f6 - d6 - | e6 - - - g6 - b6 - | g#6 - - - - - - - |";
-const char* const kMachineLine =
+const char* const MachineLine =
     "d4 - - - - - a3 - | f4 - - - e4 - d4 - | d4 - - - - - f4 - | e4 - - - - - - - |"
     "d4 - - - - - a3 - | f4 - - - g4 - a4 - | bb4 - - - a4 - f4 - | e4 - - - c#4 - - - |";
-const char* const kFlightTune =
+const char* const FlightTune =
     "a5 - - g5 a5 - c6 - | d6 - - c6 b5 - g5 - | c6 - - b5 c6 - e6 - | d6 - - - b5 - g#5 - |";
 
 struct Piece {
   midi::Track conductor;
-  Voice lead{{}, kLead}, piano{{}, kPiano}, pad{{}, kPad}, strings{{}, kStrings}, synthBass{{}, kSynthBass},
-      vibes{{}, kVibes}, brass{{}, kBrass}, guitar{{}, kGuitar}, marimba{{}, kMarimba}, drums{{}, kDrums},
-      flute{{}, kFlute}, slowStrings{{}, kSlowStrings}, fingerBass{{}, kFingerBass}, fretless{{}, kFretless},
-      pizzicato{{}, kPizzicato}, horn{{}, kHorn};
+  Voice lead{{}, Lead}, piano{{}, Piano}, pad{{}, Pad}, strings{{}, Strings}, synthBass{{}, SynthBass},
+      vibes{{}, Vibes}, brass{{}, Brass}, guitar{{}, Guitar}, marimba{{}, Marimba}, drums{{}, Drums},
+      flute{{}, Flute}, slowStrings{{}, SlowStrings}, fingerBass{{}, FingerBass}, fretless{{}, Fretless},
+      pizzicato{{}, Pizzicato}, horn{{}, Horn};
   Humanizer human;
 
   std::vector<Voice*> Voices() {
@@ -236,152 +236,152 @@ struct Piece {
 
   void Conductor() {
     conductor.Name("Conductor");
-    conductor.TimeSignature(0, kBeatsPerBar, 2);
+    conductor.TimeSignature(0, BeatsPerBar, 2);
     conductor.KeySignature(0, 0, true);  // A minor
-    const char* names[kSections] = {"Glow", "Drive", "Float", "Machine", "Flight"};
-    for (int s = 0; s < kSections; ++s) {
+    const char* names[Sections] = {"Glow", "Drive", "Float", "Machine", "Flight"};
+    for (int s = 0; s < Sections; ++s) {
       conductor.Tempo(Bar(s, 0), SectionTempo(s));
       conductor.Marker(Bar(s, 0), names[s]);
     }
-    conductor.Tempo(kCadenceTick, kCadenceTempo);
-    conductor.Marker(kCadenceTick, "Ending");
-    conductor.Tempo(kLastChordTick, kLastChordTempo);
+    conductor.Tempo(CadenceTick, CadenceTempo);
+    conductor.Marker(CadenceTick, "Ending");
+    conductor.Tempo(LastChordTick, LastChordTempo);
   }
 
   void Fill(std::uint32_t bar, bool big) {
-    DrumBar(drums, bar, kKick, "x.......x...x...", 96, human);
-    DrumBar(drums, bar, kSnare, big ? "....x.......xxxx" : "....x.....x.x.xx", 90, human);
+    DrumBar(drums, bar, Kick, "x.......x...x...", 96, human);
+    DrumBar(drums, bar, Snare, big ? "....x.......xxxx" : "....x.....x.x.xx", 90, human);
     if (big) {
-      DrumBar(drums, bar, kHighTom, "........xx......", 92, human);
-      DrumBar(drums, bar, kMidTom, "..........xx....", 94, human);
-      DrumBar(drums, bar, kLowTom, "............x.x.", 96, human);
+      DrumBar(drums, bar, HighTom, "........xx......", 92, human);
+      DrumBar(drums, bar, MidTom, "..........xx....", 94, human);
+      DrumBar(drums, bar, LowTom, "............x.x.", 96, human);
     }
-    DrumBar(drums, bar, kClosedHat, "x.x.x.x.", 70, human);
+    DrumBar(drums, bar, ClosedHat, "x.x.x.x.", 70, human);
   }
 
   void Glow() {
     const int s = 0;
-    Melody(vibes, Bar(s, 0), kGlowCalls, 100, human);
-    Arpeggio(piano, Bar(s, 0), kGlowChords, 60, kEighth, 86, 2, human);
-    Held(pad, Bar(s, 0), kGlowChords, 55, 90, human);
-    for (int b = 0; b < kBarsPerSection; ++b) {
+    Melody(vibes, Bar(s, 0), GlowCalls, 100, human);
+    Arpeggio(piano, Bar(s, 0), GlowChords, 60, Eighth, 86, 2, human);
+    Held(pad, Bar(s, 0), GlowChords, 55, 90, human);
+    for (int b = 0; b < BarsPerSection; ++b) {
       const std::uint32_t bar = Bar(s, b);
-      const int root = BassRoot(kGlowChords[static_cast<std::size_t>(b)]);
-      fingerBass.track.Note(bar, kFingerBass, root, human.Velocity(96, 4), kTicksPerQuarter * 2 - 40);
-      fingerBass.track.Note(bar + kTicksPerQuarter * 2, kFingerBass, root + 7, human.Velocity(88, 4),
-                            kTicksPerQuarter - 40);
-      fingerBass.track.Note(bar + kTicksPerQuarter * 3, kFingerBass, root + 12, human.Velocity(84, 4),
-                            kTicksPerQuarter - 40);
-      DrumBar(drums, bar, kShaker, "o.x.o.x.o.x.o.x.", 80, human);
-      if (b == kBarsPerSection - 1) {
-        DrumBar(drums, bar, kSnare, "........oooxxxXX", 80, human);
+      const int root = BassRoot(GlowChords[static_cast<std::size_t>(b)]);
+      fingerBass.track.Note(bar, FingerBass, root, human.Velocity(96, 4), TicksPerQuarter * 2 - 40);
+      fingerBass.track.Note(bar + TicksPerQuarter * 2, FingerBass, root + 7, human.Velocity(88, 4),
+                            TicksPerQuarter - 40);
+      fingerBass.track.Note(bar + TicksPerQuarter * 3, FingerBass, root + 12, human.Velocity(84, 4),
+                            TicksPerQuarter - 40);
+      DrumBar(drums, bar, Shaker, "o.x.o.x.o.x.o.x.", 80, human);
+      if (b == BarsPerSection - 1) {
+        DrumBar(drums, bar, Snare, "........oooxxxXX", 80, human);
         continue;
       }
-      DrumBar(drums, bar, kKick, "x.......x.......", 100, human);
-      DrumBar(drums, bar, kRim, "....x.......x..o", 76, human);
+      DrumBar(drums, bar, Kick, "x.......x.......", 100, human);
+      DrumBar(drums, bar, Rim, "....x.......x..o", 76, human);
     }
   }
 
   void Drive() {
     const int s = 1;
-    Melody(lead, Bar(s, 0), kDriveTune, 96, human);
-    for (int b = 0; b < kBarsPerSection; ++b) {
+    Melody(lead, Bar(s, 0), DriveTune, 96, human);
+    for (int b = 0; b < BarsPerSection; ++b) {
       const std::uint32_t bar = Bar(s, b);
-      const Chord& chord = kDriveChords[static_cast<std::size_t>(b)];
+      const Chord& chord = DriveChords[static_cast<std::size_t>(b)];
       const int root = BassRoot(chord);
       const int keys[8] = {root, root, root + 12, root, root, root + 12, root + 10, root + 12};
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, keys[i],
-                             human.Velocity(i % 2 ? 86 : 100, 4), kEighth - 30);
+        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, keys[i],
+                             human.Velocity(i % 2 ? 86 : 100, 4), Eighth - 30);
       const int low = KeyAtOrAbove(chord.root, 52);
-      ChordBar(guitar, bar, {low, low + 7}, "x.xo.xo.x.xo.xox", 84, kSixteenth - 20, human);
-      if (b == 0) DrumBar(drums, bar, kCrash, "X", 92, human);
-      if (b == kBarsPerSection - 1) {
+      ChordBar(guitar, bar, {low, low + 7}, "x.xo.xo.x.xo.xox", 84, Sixteenth - 20, human);
+      if (b == 0) DrumBar(drums, bar, Crash, "X", 92, human);
+      if (b == BarsPerSection - 1) {
         Fill(bar, false);
         continue;
       }
-      DrumBar(drums, bar, kKick, "x...x...x...x...", 100, human);
-      DrumBar(drums, bar, kSnare, "....x.......x...", 94, human);
-      DrumBar(drums, bar, kClosedHat, "xoxoxoxoxoxoxoxo", 76, human);
+      DrumBar(drums, bar, Kick, "x...x...x...x...", 100, human);
+      DrumBar(drums, bar, Snare, "....x.......x...", 94, human);
+      DrumBar(drums, bar, ClosedHat, "xoxoxoxoxoxoxoxo", 76, human);
     }
   }
 
   void Float() {
     const int s = 2;
-    Melody(flute, Bar(s, 0), kFloatTune, 100, human);
-    Held(slowStrings, Bar(s, 0), kFloatChords, 55, 96, human);
-    for (int b = 0; b < kBarsPerSection; ++b) {
+    Melody(flute, Bar(s, 0), FloatTune, 100, human);
+    Held(slowStrings, Bar(s, 0), FloatChords, 55, 96, human);
+    for (int b = 0; b < BarsPerSection; ++b) {
       const std::uint32_t bar = Bar(s, b);
-      const Chord& chord = kFloatChords[static_cast<std::size_t>(b)];
+      const Chord& chord = FloatChords[static_cast<std::size_t>(b)];
       // Marimba in 3 + 3 + 2 sixteenths, twice a bar, walking the chord's tones.
       const std::vector<int> tones = Voicing(chord, 67);
       const int hits[6] = {0, 3, 6, 8, 11, 14};
       for (int i = 0; i < 6; ++i)
-        marimba.track.Note(bar + kSixteenth * static_cast<std::uint32_t>(hits[i]), kMarimba,
+        marimba.track.Note(bar + Sixteenth * static_cast<std::uint32_t>(hits[i]), Marimba,
                            tones[static_cast<std::size_t>(i) % tones.size()] + (i >= 3 ? 12 : 0),
-                           human.Velocity(i % 3 == 0 ? 108 : 94, 5), kSixteenth * 2);
+                           human.Velocity(i % 3 == 0 ? 108 : 94, 5), Sixteenth * 2);
       const int root = BassRoot(chord);
-      fretless.track.Note(bar, kFretless, root, human.Velocity(96, 3), kTicksPerQuarter * 3 - 40);
-      fretless.track.Note(bar + kTicksPerQuarter * 3 + kEighth, kFretless, root + 7, human.Velocity(86, 3),
-                          kEighth - 20);
-      if (b == 0) DrumBar(drums, bar, kCrash, "x", 84, human);
-      DrumBar(drums, bar, kKick, b % 2 ? "x.........x....." : "x.......", 96, human);
-      DrumBar(drums, bar, kClap, b == kBarsPerSection - 1 ? "........x.x.xxxx" : "........x.......", 88, human);
-      DrumBar(drums, bar, kRide, "x.x.x.x.x.x.x.x.", 76, human);
-      DrumBar(drums, bar, kShaker, "oxoxoxoxoxoxoxox", 60, human);
+      fretless.track.Note(bar, Fretless, root, human.Velocity(96, 3), TicksPerQuarter * 3 - 40);
+      fretless.track.Note(bar + TicksPerQuarter * 3 + Eighth, Fretless, root + 7, human.Velocity(86, 3),
+                          Eighth - 20);
+      if (b == 0) DrumBar(drums, bar, Crash, "x", 84, human);
+      DrumBar(drums, bar, Kick, b % 2 ? "x.........x....." : "x.......", 96, human);
+      DrumBar(drums, bar, Clap, b == BarsPerSection - 1 ? "........x.x.xxxx" : "........x.......", 88, human);
+      DrumBar(drums, bar, Ride, "x.x.x.x.x.x.x.x.", 76, human);
+      DrumBar(drums, bar, Shaker, "oxoxoxoxoxoxoxox", 60, human);
     }
   }
 
   void Machine() {
     const int s = 3;
-    Melody(horn, Bar(s, 0), kMachineLine, 104, human);
-    for (int b = 0; b < kBarsPerSection; ++b) {
+    Melody(horn, Bar(s, 0), MachineLine, 104, human);
+    for (int b = 0; b < BarsPerSection; ++b) {
       const std::uint32_t bar = Bar(s, b);
-      const Chord& chord = kMachineChords[static_cast<std::size_t>(b)];
+      const Chord& chord = MachineChords[static_cast<std::size_t>(b)];
       const int root = KeyAtOrAbove(chord.root, 43);
       const int ostinato[16] = {0, 12, 7, 12, 0, 12, 7, 12, 0, 12, 7, 12, 3, 7, 10, 12};
       const int third = chord.intervals[1];
       for (int i = 0; i < 16; ++i) {
         const int step = ostinato[i] == 3 ? third : ostinato[i] == 10 ? 12 + third : ostinato[i];
-        pizzicato.track.Note(bar + kSixteenth * static_cast<std::uint32_t>(i), kPizzicato, root + step,
-                             human.Velocity(i % 4 == 0 ? 100 : 84, 4), kSixteenth);
+        pizzicato.track.Note(bar + Sixteenth * static_cast<std::uint32_t>(i), Pizzicato, root + step,
+                             human.Velocity(i % 4 == 0 ? 100 : 84, 4), Sixteenth);
       }
       ChordBar(brass, bar, Voicing(chord, 57), b % 2 ? "x..x..x...x.x..." : "x..x..x.........", 92,
-               kEighth - 20, human);
+               Eighth - 20, human);
       const int bassRoot = BassRoot(chord);
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, bassRoot,
-                             human.Velocity(i % 2 ? 80 : 96, 4), kEighth - 40);
-      if (b == 0 || b == 4) DrumBar(drums, bar, kCrash, "X", 86, human);
-      if (b == kBarsPerSection - 1) {
+        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, bassRoot,
+                             human.Velocity(i % 2 ? 80 : 96, 4), Eighth - 40);
+      if (b == 0 || b == 4) DrumBar(drums, bar, Crash, "X", 86, human);
+      if (b == BarsPerSection - 1) {
         Fill(bar, true);
         continue;
       }
-      DrumBar(drums, bar, kKick, "x..x..x...x.....", 100, human);
-      DrumBar(drums, bar, kSnare, "....x.......x..o", 92, human);
-      DrumBar(drums, bar, kLowTom, b % 2 ? "...........x.x.x" : "..............xx", 84, human);
-      DrumBar(drums, bar, kClosedHat, "x.x.x.x.x.x.x.x.", 72, human);
+      DrumBar(drums, bar, Kick, "x..x..x...x.....", 100, human);
+      DrumBar(drums, bar, Snare, "....x.......x..o", 92, human);
+      DrumBar(drums, bar, LowTom, b % 2 ? "...........x.x.x" : "..............xx", 84, human);
+      DrumBar(drums, bar, ClosedHat, "x.x.x.x.x.x.x.x.", 72, human);
     }
   }
 
   void Flight() {
     const int s = 4;
-    Melody(lead, Bar(s, 0), kFlightTune, 104, human);
-    Melody(strings, Bar(s, 0), kFlightTune, 84, human, -12);
-    Arpeggio(piano, Bar(s, 0), kFlightChords, 64, kSixteenth, 64, 4, human);
-    Held(pad, Bar(s, 0), kFlightChords, 55, 66, human);
-    for (int b = 0; b < kFinaleBars; ++b) {
+    Melody(lead, Bar(s, 0), FlightTune, 104, human);
+    Melody(strings, Bar(s, 0), FlightTune, 84, human, -12);
+    Arpeggio(piano, Bar(s, 0), FlightChords, 64, Sixteenth, 64, 4, human);
+    Held(pad, Bar(s, 0), FlightChords, 55, 66, human);
+    for (int b = 0; b < FinaleBars; ++b) {
       const std::uint32_t bar = Bar(s, b);
-      const int root = BassRoot(kFlightChords[static_cast<std::size_t>(b)]);
+      const int root = BassRoot(FlightChords[static_cast<std::size_t>(b)]);
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + kEighth * static_cast<std::uint32_t>(i), kSynthBass, i % 2 ? root + 12 : root,
-                             human.Velocity(i % 2 ? 84 : 98, 4), kEighth - 30);
-      if (b == 0) DrumBar(drums, bar, kCrash, "X", 96, human);
-      DrumBar(drums, bar, kKick, "x...x...x...x..o", 104, human);
-      DrumBar(drums, bar, kSnare, "....x.......x...", 98, human);
-      DrumBar(drums, bar, kClap, "....x.......x...", 70, human);
-      DrumBar(drums, bar, kOpenHat, "..x...x...x...x.", 66, human);
-      DrumBar(drums, bar, kClosedHat, "xo.oxo.oxo.oxo.o", 72, human);
+        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, i % 2 ? root + 12 : root,
+                             human.Velocity(i % 2 ? 84 : 98, 4), Eighth - 30);
+      if (b == 0) DrumBar(drums, bar, Crash, "X", 96, human);
+      DrumBar(drums, bar, Kick, "x...x...x...x..o", 104, human);
+      DrumBar(drums, bar, Snare, "....x.......x...", 98, human);
+      DrumBar(drums, bar, Clap, "....x.......x...", 70, human);
+      DrumBar(drums, bar, OpenHat, "..x...x...x...x.", 66, human);
+      DrumBar(drums, bar, ClosedHat, "xo.oxo.oxo.oxo.o", 72, human);
     }
     Ending();
   }
@@ -389,40 +389,40 @@ struct Piece {
   // F and G on the half bar, a little broader; then A minor, broader still,
   // held while every voice fades, and released before the run's end.
   void Ending() {
-    const std::uint32_t half = kTicksPerQuarter * 2;
+    const std::uint32_t half = TicksPerQuarter * 2;
     const Chord* stabs[2] = {&F, &G};
     for (int i = 0; i < 2; ++i) {
-      const std::uint32_t at = kCadenceTick + half * static_cast<std::uint32_t>(i);
-      for (int key : Voicing(*stabs[i], 55)) pad.track.Note(at, kPad, key, human.Velocity(76, 3), half - 20);
+      const std::uint32_t at = CadenceTick + half * static_cast<std::uint32_t>(i);
+      for (int key : Voicing(*stabs[i], 55)) pad.track.Note(at, Pad, key, human.Velocity(76, 3), half - 20);
       for (int key : Voicing(*stabs[i], 67))
-        strings.track.Note(at, kStrings, key, human.Velocity(82, 3), half - 20);
-      synthBass.track.Note(at, kSynthBass, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
+        strings.track.Note(at, Strings, key, human.Velocity(82, 3), half - 20);
+      synthBass.track.Note(at, SynthBass, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
     }
-    Melody(lead, kCadenceTick, "c6 - - - d6 - - -", 104, human);
-    DrumBar(drums, kCadenceTick, kKick, "x.......x.......", 104, human);
-    DrumBar(drums, kCadenceTick, kSnare, "....x.......xxxx", 96, human);
+    Melody(lead, CadenceTick, "c6 - - - d6 - - -", 104, human);
+    DrumBar(drums, CadenceTick, Kick, "x.......x.......", 104, human);
+    DrumBar(drums, CadenceTick, Snare, "....x.......xxxx", 96, human);
 
-    const std::uint32_t last = kLastChordTick;
-    const std::uint32_t hold = kLastChordTicks;
-    for (int key : Voicing(Am, 55)) pad.track.Note(last, kPad, key, human.Velocity(80, 3), hold);
-    for (int key : Voicing(Am, 67)) strings.track.Note(last, kStrings, key, human.Velocity(86, 3), hold);
-    strings.track.Note(last, kStrings, 57, human.Velocity(86, 3), hold);
-    lead.track.Note(last, kLead, KeyOf("a5"), human.Velocity(100, 3), hold);
-    synthBass.track.Note(last, kSynthBass, BassRoot(Am), human.Velocity(104, 3), hold);
-    synthBass.track.Note(last, kSynthBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
+    const std::uint32_t last = LastChordTick;
+    const std::uint32_t hold = LastChordTicks;
+    for (int key : Voicing(Am, 55)) pad.track.Note(last, Pad, key, human.Velocity(80, 3), hold);
+    for (int key : Voicing(Am, 67)) strings.track.Note(last, Strings, key, human.Velocity(86, 3), hold);
+    strings.track.Note(last, Strings, 57, human.Velocity(86, 3), hold);
+    lead.track.Note(last, Lead, KeyOf("a5"), human.Velocity(100, 3), hold);
+    synthBass.track.Note(last, SynthBass, BassRoot(Am), human.Velocity(104, 3), hold);
+    synthBass.track.Note(last, SynthBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
     const int rise[8] = {57, 60, 64, 69, 72, 76, 81, 84};
     for (int i = 0; i < 8; ++i) {
-      const std::uint32_t at = last + kSixteenth * static_cast<std::uint32_t>(i);
-      piano.track.Note(at, kPiano, rise[i], human.Velocity(66 + 3 * i, 3),
-                       hold - kSixteenth * static_cast<std::uint32_t>(i));
+      const std::uint32_t at = last + Sixteenth * static_cast<std::uint32_t>(i);
+      piano.track.Note(at, Piano, rise[i], human.Velocity(66 + 3 * i, 3),
+                       hold - Sixteenth * static_cast<std::uint32_t>(i));
     }
-    DrumBar(drums, last, kCrash, "X", 100, human);
-    DrumBar(drums, last, kKick, "X", 110, human);
+    DrumBar(drums, last, Crash, "X", 100, human);
+    DrumBar(drums, last, Kick, "X", 110, human);
     // Every sounding voice fades over the held chord, an eighth at a time.
-    const int steps = static_cast<int>(hold / kEighth);
+    const int steps = static_cast<int>(hold / Eighth);
     for (Voice* v : {&lead, &piano, &pad, &strings, &synthBass})
       for (int i = 1; i <= steps; ++i)
-        v->track.Controller(last + kEighth * static_cast<std::uint32_t>(i), v->channel, 11, 127 - 100 * i / steps);
+        v->track.Controller(last + Eighth * static_cast<std::uint32_t>(i), v->channel, 11, 127 - 100 * i / steps);
   }
 
   midi::Bytes Compose() {
@@ -443,9 +443,9 @@ struct Piece {
     Setup(pizzicato, "Pizzicato", 45, 110, 52, 48, 0);
     Setup(horn, "Horn", 60, 110, 76, 64, 10);
     drums.track.Name("Drums");
-    drums.track.ProgramChange(0, kDrums, 0);
-    drums.track.Controller(0, kDrums, 7, 112);
-    drums.track.Controller(0, kDrums, 91, 40);
+    drums.track.ProgramChange(0, Drums, 0);
+    drums.track.Controller(0, Drums, 7, 112);
+    drums.track.Controller(0, Drums, 91, 40);
 
     Glow();
     Drive();
@@ -455,8 +455,8 @@ struct Piece {
 
     std::vector<midi::Track> tracks{conductor};
     for (Voice* v : Voices()) tracks.push_back(v->track);
-    for (midi::Track& t : tracks) t.EndAt(kPieceTicks);
-    return midi::EncodeFile(1, kTicksPerQuarter, tracks);
+    for (midi::Track& t : tracks) t.EndAt(PieceTicks);
+    return midi::EncodeFile(1, TicksPerQuarter, tracks);
   }
 };
 

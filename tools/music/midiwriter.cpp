@@ -6,7 +6,7 @@
 namespace midi {
 namespace {
 
-enum Rank { kMeta = 0, kNoteOff = 1, kSetup = 2, kNoteOn = 3 };
+enum Rank { RankMeta = 0, RankNoteOff = 1, RankSetup = 2, RankNoteOn = 3 };
 
 void Check(bool ok, const char* what) {
     if (!ok) throw std::invalid_argument(what);
@@ -45,7 +45,7 @@ void Track::Meta(std::uint32_t tick, std::uint8_t type, const Bytes& payload) {
     Bytes data{0xFF, type};
     AppendVarLen(data, static_cast<std::uint32_t>(payload.size()));
     data.insert(data.end(), payload.begin(), payload.end());
-    Add(tick, kMeta, std::move(data));
+    Add(tick, RankMeta, std::move(data));
 }
 
 void Track::Name(const std::string& text) { Meta(0, 0x03, Bytes(text.begin(), text.end())); }
@@ -80,14 +80,14 @@ void Track::KeySignature(std::uint32_t tick, int sharps, bool minor) {
 void Track::ProgramChange(std::uint32_t tick, int channel, int program) {
     CheckChannel(channel);
     Check7Bit(program);
-    Add(tick, kSetup, Bytes{Status(0xC0, channel), static_cast<std::uint8_t>(program)});
+    Add(tick, RankSetup, Bytes{Status(0xC0, channel), static_cast<std::uint8_t>(program)});
 }
 
 void Track::Controller(std::uint32_t tick, int channel, int controller, int value) {
     CheckChannel(channel);
     Check7Bit(controller);
     Check7Bit(value);
-    Add(tick, kSetup,
+    Add(tick, RankSetup,
         Bytes{Status(0xB0, channel), static_cast<std::uint8_t>(controller),
               static_cast<std::uint8_t>(value)});
 }
@@ -99,8 +99,8 @@ void Track::Note(std::uint32_t tick, int channel, int key, int velocity, std::ui
     Check(velocity > 0 && velocity < 128, "velocity out of range");
     Check(duration > 0 && tick + duration > tick, "note duration out of range");
     const auto k = static_cast<std::uint8_t>(key);
-    Add(tick, kNoteOn, Bytes{Status(0x90, channel), k, static_cast<std::uint8_t>(velocity)});
-    Add(tick + duration, kNoteOff, Bytes{Status(0x80, channel), k, 0});
+    Add(tick, RankNoteOn, Bytes{Status(0x90, channel), k, static_cast<std::uint8_t>(velocity)});
+    Add(tick + duration, RankNoteOff, Bytes{Status(0x80, channel), k, 0});
     ++notes_;
 }
 

@@ -6,10 +6,10 @@ namespace portable {
 namespace {
 
 // More events than any real song has; bounds the memory a hostile file costs.
-constexpr std::size_t kMaxEvents = 1u << 20;
+constexpr std::size_t MaxEvents = 1u << 20;
 // Times saturate here instead of wrapping: a file that asks for centuries of
 // silence still yields an ordered song.
-constexpr std::uint64_t kMaxMicroseconds = 4000000000000000000u;
+constexpr std::uint64_t MaxMicroseconds = 4000000000000000000u;
 
 enum class Kind : std::uint8_t { Channel, Tempo, End };
 
@@ -72,7 +72,7 @@ bool ParseTrack(const std::uint8_t* data, std::size_t size, std::vector<Timed>& 
     std::uint8_t b;
     if (!r.VarLen(delta) || !r.Byte(b)) return false;
     tick += delta;
-    if (out.size() >= kMaxEvents) return false;
+    if (out.size() >= MaxEvents) return false;
 
     if (b < 0xF0) {
       std::uint8_t status = b;
@@ -121,7 +121,7 @@ bool ParseTrack(const std::uint8_t* data, std::size_t size, std::vector<Timed>& 
 }  // namespace
 
 std::optional<MidiSong> ParseMidi(const std::uint8_t* data, std::size_t size) {
-  if (data == nullptr || size < 14 || size > kMaxMidiFileBytes) return std::nullopt;
+  if (data == nullptr || size < 14 || size > MaxMidiFileBytes) return std::nullopt;
   if (!std::equal(data, data + 4, "MThd")) return std::nullopt;
   const std::uint32_t headerLength = BigEndian(data + 4, 4);
   if (headerLength < 6 || headerLength > size - 8) return std::nullopt;
@@ -173,7 +173,7 @@ std::optional<MidiSong> ParseMidi(const std::uint8_t* data, std::size_t size) {
   // Ticks stay below 2^48 (2^20 events of 28-bit deltas) and a tick below
   // 2^30 units, so every step and the saturated sum fit in 128 bits.
   __extension__ typedef unsigned __int128 Wide;
-  const Wide maxNow = static_cast<Wide>(kMaxMicroseconds) * tickUnits;
+  const Wide maxNow = static_cast<Wide>(MaxMicroseconds) * tickUnits;
   Wide now = 0;  // in 1 / tickUnits microseconds
   for (const Timed& e : timed) {
     const std::uint64_t perTick = smpteTick > 0 ? smpteTick : tempo;

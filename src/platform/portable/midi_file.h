@@ -30,7 +30,7 @@ struct MidiSong {
 };
 
 // Files larger than this are refused: the song is read into memory whole.
-inline constexpr std::size_t kMaxMidiFileBytes = 8u << 20;
+inline constexpr std::size_t MaxMidiFileBytes = 8u << 20;
 
 // Parses a standard MIDI file of format 0 or 1 (quarter-note or SMPTE
 // division). Returns nothing for anything else: not MIDI, truncated chunks,

@@ -76,7 +76,7 @@ std::optional<std::vector<std::uint8_t>> ReadSongFile(const std::string& name, s
     why = "not a regular file";
   } else if (info.st_size == 0) {
     why = "empty";
-  } else if (static_cast<std::uint64_t>(info.st_size) > kMaxMidiFileBytes) {
+  } else if (static_cast<std::uint64_t>(info.st_size) > MaxMidiFileBytes) {
     why = "too large";
   } else {
     std::vector<std::uint8_t> data(static_cast<std::size_t>(info.st_size));
@@ -123,8 +123,8 @@ std::optional<std::string> FindSoundFont(fluid_settings_t* settings, std::string
 
 // The sample frame at `us` microseconds, rounded down, exactly.
 std::uint64_t FrameOfMicros(std::uint64_t us) {
-  constexpr std::uint64_t kRate = Sequencer::kSampleRate;
-  return us / 1000000 * kRate + us % 1000000 * kRate / 1000000;
+  constexpr std::uint64_t Rate = Sequencer::SampleRate;
+  return us / 1000000 * Rate + us % 1000000 * Rate / 1000000;
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ struct Sequencer::State {
   bool seek = false;             // a play asked to start at seekTo
   std::uint64_t seekTo = 0;
   std::size_t cursor = 0;  // next event to send
-  std::uint64_t budgetStretch = UINT64_MAX;  // the kBudgetFrames stretch the budget is counted for
+  std::uint64_t budgetStretch = UINT64_MAX;  // the BudgetFrames stretch the budget is counted for
   int budgetLeft = 0;
   float limiterGain = 1.0f;  // 1 unless a peak passed full scale lately
   HWND notifyWindow = nullptr;
@@ -249,10 +249,10 @@ struct Sequencer::State {
   // Sends what is due at `position`, within the budget of its stretch.
   // Returns whether some of it had to wait.
   bool SendDue() {
-    const std::uint64_t stretch = position / kBudgetFrames;
+    const std::uint64_t stretch = position / BudgetFrames;
     if (stretch != budgetStretch) {
       budgetStretch = stretch;
-      budgetLeft = kEventBudget;
+      budgetLeft = EventBudget;
     }
     while (cursor < song.events.size() && eventFrames[cursor] <= position) {
       if (budgetLeft == 0) return true;
@@ -267,7 +267,7 @@ struct Sequencer::State {
   // turns the gain down to meet full scale at once, and it climbs back to 1
   // within 0.1 s. Frame by frame, so the block size does not matter.
   void Limit(float* stereo, int frames) {
-    constexpr float kReleaseStep = 1.0f / (kSampleRate / 10);  // back to 1 within 0.1 s
+    constexpr float ReleaseStep = 1.0f / (SampleRate / 10);  // back to 1 within 0.1 s
     for (int i = 0; i < frames; ++i) {
       float& left = stereo[2 * i];
       float& right = stereo[2 * i + 1];
@@ -276,7 +276,7 @@ struct Sequencer::State {
       if (limiterGain < 1.0f) {
         left = std::clamp(left * limiterGain, -1.0f, 1.0f);
         right = std::clamp(right * limiterGain, -1.0f, 1.0f);
-        limiterGain = std::min(1.0f, limiterGain + kReleaseStep);
+        limiterGain = std::min(1.0f, limiterGain + ReleaseStep);
       }
     }
   }
@@ -315,7 +315,7 @@ struct Sequencer::State {
           std::uint64_t until = stopFrame;
           // What waits for budget is sent at the next stretch.
           if (deferred)
-            until = std::min(until, (position / kBudgetFrames + 1) * kBudgetFrames);
+            until = std::min(until, (position / BudgetFrames + 1) * BudgetFrames);
           else if (cursor < song.events.size())
             until = std::min(until, eventFrames[cursor]);
           n = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(n), until - position));
@@ -375,7 +375,7 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   // Samples are read when an instrument is first selected, not all at once:
   // a General MIDI soundfont is far larger than what one song uses.
   fluid_settings_setint(state->settings, "synth.dynamic-sample-loading", 1);
-  fluid_settings_setnum(state->settings, "synth.sample-rate", kSampleRate);
+  fluid_settings_setnum(state->settings, "synth.sample-rate", SampleRate);
   // A little above the synthesizer's default: a full General MIDI mix then
   // peaks near three quarters of full scale.
   fluid_settings_setnum(state->settings, "synth.gain", 0.25);
@@ -394,7 +394,7 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   const host::AudioFill fill = [](void* user, float* stereo, int frames) {
     static_cast<State*>(user)->Fill(stereo, frames);
   };
-  if (!host::AudioOpen(kSampleRate, fill, raw))
+  if (!host::AudioOpen(SampleRate, fill, raw))
     return Fail(error, MCIERR_HARDWARE, host::SoundProblem::NoAudioDevice, "");
   state->audioOpen = true;
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)

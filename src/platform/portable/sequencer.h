@@ -16,15 +16,15 @@ namespace portable {
 
 class Sequencer {
  public:
-  static constexpr int kSampleRate = 44100;
-  // At most kEventBudget events reach the synthesizer in each kBudgetFrames
+  static constexpr int SampleRate = 44100;
+  // At most EventBudget events reach the synthesizer in each BudgetFrames
   // frames of the song (counted from its start, whatever the host's block
   // size); what falls due beyond that waits for the next such stretch. So a
   // block's work is bounded and closing never waits long for the audio
   // thread, whatever the file holds. The committed piece never comes near:
   // at most 86 events share a stretch, at its first frame.
-  static constexpr int kEventBudget = 128;
-  static constexpr int kBudgetFrames = 512;
+  static constexpr int EventBudget = 128;
+  static constexpr int BudgetFrames = 512;
 
   // Finds `fileName` (LocateSongFile), reads and checks it, finds the
   // soundfont and reads its directory, makes the synthesizer and opens the

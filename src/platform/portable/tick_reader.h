@@ -17,13 +17,13 @@ class TickReader {
  public:
   // Readings of one value answered at once: two, so that the time test and
   // the next frame's first reading, made back to back, stay as they are.
-  static constexpr int kFreeReadings = 2;
+  static constexpr int FreeReadings = 2;
 
   // read() reads the count; readAfter(tick) waits until it is past tick and
   // reads it.
   template <typename Read, typename ReadAfter>
   std::uint32_t Next(Read&& read, ReadAfter&& readAfter) {
-    const std::uint32_t tick = inARow_ >= kFreeReadings ? readAfter(last_) : read();
+    const std::uint32_t tick = inARow_ >= FreeReadings ? readAfter(last_) : read();
     inARow_ = inARow_ > 0 && tick == last_ ? inARow_ + 1 : 1;
     last_ = tick;
     return tick;
