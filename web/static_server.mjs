@@ -1,17 +1,18 @@
 // The page's folder served on 127.0.0.1 as any static web host serves it,
-// for the browser test and the frame-rate benchmark. Returns the origin and
-// a close function.
+// for the browser test and the frame-rate benchmark; the files named in
+// `missing` answer 404, as from a folder copied without them. Returns the
+// origin and a close function.
 import { createServer } from "node:http";
 import { readFileSync, existsSync } from "node:fs";
 import { join, extname } from "node:path";
 
 const types = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript", ".wasm": "application/wasm" };
 
-export async function serve(site) {
+export async function serve(site, missing = []) {
   const server = createServer((request, response) => {
     const name = decodeURIComponent(new URL(request.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
     const path = join(site, name);
-    if (name.split("/").includes("..") || !existsSync(path)) {
+    if (name.split("/").includes("..") || missing.includes(name) || !existsSync(path)) {
       response.writeHead(404).end();
       return;
     }

@@ -1,8 +1,9 @@
 // The page in headless Chromium, as a visitor uses it: served from
 // 127.0.0.1, started with a click, a frame of the first scene compared with
 // the native build's picture of the same present, the sound running and
-// audible, Alt+Enter to full screen and back, Escape ending the run, and
-// "Play again". No console error is allowed.
+// audible, Alt+Enter to full screen and back, Escape ending the run,
+// "Play again", and the line that says the music is missing when the folder
+// has no soundfont. No console error is allowed (but in that last visit).
 //
 //   node browser_test.mjs SITE_DIR NATIVE_PPM PRESENT SHOT_DIR
 import { readFileSync } from "node:fs";
@@ -145,6 +146,24 @@ try {
     if (errors.length === 0) ok("no console error during the visit");
     else fail("console errors: " + errors.join(" | "));
     await page.close();
+  }
+
+  // A folder published without its soundfont: one line says so, the run goes on.
+  {
+    const bare = await serve(site, ["TimGM6mb.sf2"]);
+    const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, screen: { width: 1920, height: 1080 } });
+    await page.goto(bare.origin + "/index.html");
+    await page.click("#overlay");
+    try {
+      await page.waitForFunction(() => demoState.presents > 30, null, { timeout: 30000 });
+      const line = (await page.textContent("#note")).trim();
+      if (/^No music: the soundfont TimGM6mb\.sf2 is missing/.test(line)) ok(`without the soundfont the page says: "${line}", and the run goes on`);
+      else fail(`without the soundfont the line under the picture is "${line}"`);
+    } catch {
+      fail("without the soundfont the run did not go on");
+    }
+    await page.close();
+    bare.close();
   }
 } finally {
   await browser.close();
