@@ -16,6 +16,7 @@ const state = (globalThis.demoState = {
   get audio() { return audio ? audio.state : "none"; },
 });
 
+// host::EventKind's values (src/platform/host/host.h) for the events the page sends.
 const EventKind = { Close: 2, FocusGained: 3, FocusLost: 4 };
 let demo = null;        // the running program's module instance
 let audio = null;       // one AudioContext for every run, made at the first click

@@ -74,6 +74,9 @@ EMSCRIPTEN_KEEPALIVE int web_keep_from_browser(int keyCode, int altKey) {
 }
 
 // kind: a host::EventKind without key data (Close, FocusGained, FocusLost, ScreenLost).
+static_assert(static_cast<int>(host::EventKind::Close) == 2 && static_cast<int>(host::EventKind::FocusGained) == 3 &&
+                  static_cast<int>(host::EventKind::FocusLost) == 4,
+              "web/page.js sends these numbers");
 EMSCRIPTEN_KEEPALIVE void web_event(int kind) {
   host::Event e{};
   e.kind = static_cast<host::EventKind>(kind);
@@ -82,8 +85,8 @@ EMSCRIPTEN_KEEPALIVE void web_event(int kind) {
 
 EMSCRIPTEN_KEEPALIVE void web_animation_frame(double timestamp) { S().frames.AnimationFrame(timestamp); }
 
-// The frames presented and vertical blanks missed in each scene so far, as
-// [presents, missed, milliseconds] triples in a flat array of doubles.
+// The frames presented and vertical blanks missed in each scene so far:
+// field 0 presents, 1 missed, 2 milliseconds from first to last present.
 EMSCRIPTEN_KEEPALIVE int web_scene_count() { return static_cast<int>(S().frames.Scenes().size()); }
 EMSCRIPTEN_KEEPALIVE double web_scene_value(int scene, int field) {
   const auto& s = S().frames.Scenes()[static_cast<std::size_t>(scene)];
