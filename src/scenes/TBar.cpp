@@ -53,7 +53,7 @@ void EdgeRows(long double frame, const double* twists, std::int32_t width, long 
   const double f = static_cast<double>(frame);
   const std::int32_t count = 4 * width;
   alignas(16) double rows[2];
-  alignas(16) double near[2];
+  alignas(16) double clearance[2];  // from a half, in rows (near is a macro of the Windows headers)
   for (std::int32_t i = 0; i < count; i += 2) {
     // Entries i and i + 1: the same column, edges k and k + 1.
     const std::int32_t x = i / 4;
@@ -65,9 +65,9 @@ void EdgeRows(long double frame, const double* twists, std::int32_t width, long 
     // |v - floor(v) - 0.5| is |v - nearest| - 0.5 away from zero, for either side.
     const __m128d distance = _mm_sub_pd(_mm_set1_pd(0.5), _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_sub_pd(v, nearest)));
     _mm_store_pd(rows, nearest);
-    _mm_store_pd(near, distance);
+    _mm_store_pd(clearance, distance);
     for (int j = 0; j < 2; ++j)
-      edges[i + j] = near[j] > 1e-6 && std::fabs(f) < 1e5
+      edges[i + j] = clearance[j] > 1e-6 && std::fabs(f) < 1e5
                          ? static_cast<std::int32_t>(rows[j])
                          : EdgeRow((frame + 90 * (k + j)) + twists[x], middle);
   }
