@@ -74,7 +74,7 @@ memcheck() {
     local args="$vg $t${filter:+ --gtest_filter=$filter}"
     # The longest suites in halves, so that the cores stay busy.
     case $name in
-      music_tests | foundation_tests | scenes_tests)
+      music_tests | foundation_tests | scenes_tests | twins_tests)
         local i
         for i in 0 1; do
           printf 'mc-%s-%s\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=%s DEMO_LOST_SCREEN_FRAMES=200 %s\n' \
