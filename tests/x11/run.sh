@@ -445,6 +445,33 @@ if start_screen 1024x768x24 WMDIES && launch "$SCREEN_WMDIES" wmdies; then
   [ "$CODE" = 0 ] && ok "manager dies: Escape still ends it, exit code 0" || fail "manager dies: exit code $CODE after Escape"
 fi
 
+# The same while another window has the focus: the program waits, inactive,
+# for a focus that no one is left to give back.
+if start_screen 1024x768x24 WMAWAY && launch "$SCREEN_WMAWAY" wmaway; then
+  DISPLAY=$SCREEN_WMAWAY xmessage -geometry 200x50+0+0 "elsewhere" >/dev/null 2>&1 &
+  started+=($!)
+  other=$(DISPLAY=$SCREEN_WMAWAY timeout 10 xdotool search --sync --onlyvisible --class xmessage 2>/dev/null | head -1)
+  DISPLAY=$SCREEN_WMAWAY xdotool windowactivate --sync "$other" 2>/dev/null
+  sleep 1
+  idle_before=$(cpu_ticks "$PID")
+  sleep 1
+  idle=$(($(cpu_ticks "$PID") - idle_before))
+  { kill -9 "$WM_WMAWAY" && wait "$WM_WMAWAY"; } 2>/dev/null
+  sleep 1
+  shot "$SCREEN_WMAWAY" "$work/wmaway-1.rgb"
+  sleep 1
+  shot "$SCREEN_WMAWAY" "$work/wmaway-2.rgb"
+  if [ "$idle" -le 5 ] && kill -0 "$PID" 2>/dev/null && ! cmp -s "$work/wmaway-1.rgb" "$work/wmaway-2.rgb"; then
+    ok "manager dies while another window is active: paused before ($idle ticks in 1 s), going on after"
+  else
+    fail "manager dies while another window is active: $idle ticks in 1 s before; the picture stands still after (or the program ended)"
+  fi
+  DISPLAY=$SCREEN_WMAWAY xdotool key Escape 2>/dev/null
+  wait_exit "$PID" 5
+  [ "$CODE" = 0 ] && ok "manager dies while another window is active: Escape ends it, exit code 0" ||
+    fail "manager dies while another window is active: exit code $CODE after Escape"
+fi
+
 # The X server goes away under the running program: it ends at once with one
 # line on standard error and a non-zero code, and no handler runs twice.
 if start_screen 1024x768x24 GONE && launch "$SCREEN_GONE" gone; then

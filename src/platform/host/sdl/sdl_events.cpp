@@ -72,6 +72,12 @@ void Take(const SDL_Event& e) {
       return;
     case SDL_WINDOWEVENT:
       if (s.window == nullptr || e.window.windowID != s.windowId) return;
+      // A manager that dies while another window has the focus hands our
+      // window back to the root window (it moves, it is exposed) and leaves
+      // nobody to give the focus back to an inactive program: take it.
+      if (!s.focused && !s.placing && s.visible && e.window.event != SDL_WINDOWEVENT_FOCUS_LOST &&
+          e.window.event != SDL_WINDOWEVENT_FOCUS_GAINED && !ManagerRunning(s.window))
+        SDL_SetWindowInputFocus(s.window);
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           Push(host::EventKind::Close);
