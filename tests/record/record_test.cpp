@@ -17,6 +17,7 @@
 #include "headless_host.h"
 #include "music/_midi.h"
 #include "png_read.h"
+#include "ffmpeg/encoder.h"
 #include "record.h"
 
 namespace {
@@ -167,6 +168,38 @@ TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
   }
   EXPECT_EQ(differing, 0u);
   EXPECT_GT(std::sqrt(energy / static_cast<double>(recorded.size())), 1e-3) << "ten seconds of the piece sound";
+}
+
+}  // namespace
+
+namespace {
+
+// Videos go to the encoder as BT.709 4:2:0 in limited range, made here.
+TEST(Recording, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack) {
+  const struct {
+    std::uint8_t r, g, b;
+    int y, cb, cr;
+  } colours[] = {{0, 0, 0, 16, 128, 128},       {255, 255, 255, 235, 128, 128}, {255, 0, 0, 63, 102, 240},
+                 {0, 255, 0, 173, 42, 26},      {0, 0, 255, 32, 240, 118},      {128, 128, 128, 126, 128, 128}};
+  for (const auto& c : colours) {
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 4; ++i) rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    std::vector<std::uint8_t> yuv;
+    render::ToYuv420(rgb, 2, 2, yuv);
+    ASSERT_EQ(yuv.size(), 6u);
+    EXPECT_EQ((std::vector<int>{yuv[0], yuv[3], yuv[4], yuv[5]}), (std::vector<int>{c.y, c.y, c.cb, c.cr}))
+        << int{c.r} << "," << int{c.g} << "," << int{c.b};
+  }
+  // 3 x 3 white: 4 x 4 luma, the fourth row and column black; the corner
+  // chroma sample is the mean of one white pixel and three black ones.
+  std::vector<std::uint8_t> yuv;
+  render::ToYuv420(std::vector<std::uint8_t>(27, 255), 3, 3, yuv);
+  ASSERT_EQ(yuv.size(), 24u);
+  EXPECT_EQ(yuv[0], 235);
+  EXPECT_EQ(yuv[3], 16);
+  EXPECT_EQ(yuv[12], 16);
+  EXPECT_EQ(yuv[10], 235);
+  EXPECT_EQ(yuv[16 + 3], 128);
 }
 
 }  // namespace

@@ -73,6 +73,39 @@ void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
 
 }  // namespace
 
+void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& yuv) {
+  // BT.709 in limited range, 16.16 fixed point: Y = 16 + 219/255 (0.2126 R
+  // + 0.7152 G + 0.0722 B), Cb and Cr 128 + 224/255 of the colour
+  // differences, each chroma sample from the mean of its 2 x 2 pixels.
+  // Pixels beyond an odd edge are black.
+  const int w = width + (width & 1);
+  const int h = height + (height & 1);
+  yuv.assign(static_cast<std::size_t>(w) * h * 3 / 2, 0);
+  std::uint8_t* ys = yuv.data();
+  std::uint8_t* us = ys + static_cast<std::size_t>(w) * h;
+  std::uint8_t* vs = us + static_cast<std::size_t>(w / 2) * (h / 2);
+  const auto at = [&](int x, int y, int c) -> std::int32_t {
+    return x < width && y < height ? rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] : 0;
+  };
+  for (int y = 0; y < h; y += 2) {
+    for (int x = 0; x < w; x += 2) {
+      std::int32_t r4 = 0, g4 = 0, b4 = 0;
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          const std::int32_t r = at(x + dx, y + dy, 0), g = at(x + dx, y + dy, 1), b = at(x + dx, y + dy, 2);
+          ys[static_cast<std::size_t>(y + dy) * w + x + dx] =
+              static_cast<std::uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
+          r4 += r;
+          g4 += g;
+          b4 += b;
+        }
+      const std::size_t c = static_cast<std::size_t>(y / 2) * (w / 2) + x / 2;
+      us[c] = static_cast<std::uint8_t>((-6597 * r4 - 22187 * g4 + 28784 * b4 + (128 << 18) + (1 << 17)) >> 18);
+      vs[c] = static_cast<std::uint8_t>((28784 * r4 - 26148 * g4 - 2636 * b4 + (128 << 18) + (1 << 17)) >> 18);
+    }
+  }
+}
+
 std::string FindFfmpeg() {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -125,20 +158,23 @@ bool EncoderSink::Start(int width, int height) {
   logFd_ = HighFd(::dup(::fileno(log)));
   std::fclose(log);
 
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
+  // Videos arrive as 4:2:0 made here, beside the run, rather than in the
+  // encoder's process; animated pictures as RGB.
+  const std::string size = yuv ? std::to_string(paddedWidth) + "x" + std::to_string(paddedHeight)
+                               : std::to_string(width) + "x" + std::to_string(height);
   // Every step-th frame of the run, played at the run's pace.
   const int step = options_.frames ? options_.frames->Step() : 1;
   const std::string rate = std::to_string(RefreshHz) + "/" + std::to_string(step);
   std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-video_size", size, "-framerate", rate, "-thread_queue_size", "64", "-i", "pipe:0"};
+                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", yuv ? "yuv420p" : "rgb24", "-video_size", size, "-framerate", rate, "-thread_queue_size", "64"};
+  if (yuv) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
+  args.insert(args.end(), {"-i", "pipe:0"});
   if (withAudio_)
     // Raw input needs no probing; a probe would wait for seconds of sound
     // that the run has not made yet, while we wait to hand over a frame.
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
                              std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", "pipe:3"});
   std::string filter;
-  if (!padding_.empty()) filter = "pad=" + std::to_string(paddedWidth) + ":" + std::to_string(paddedHeight) + ":0:0:black,";
-  if (yuv) filter += "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
   if (options_.output == Output::Gif)
     // GIF counts delays in hundredths of a second: at 60 frames a second
     // two each (50 a second), else the step's time rounded.
@@ -244,14 +280,22 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     if (!Start(image.clientWidth, image.clientHeight)) return false;
     if (wholeRun_) {
       // The client area before the first present: the window's black background.
-      const std::vector<std::uint8_t> black(image.rgb.size(), 0);
+      std::vector<std::uint8_t> black(image.rgb.size(), 0);
+      if (IsVideo(options_.output)) {
+        ToYuv420(std::vector<std::uint8_t>(image.rgb.size(), 0), width_, height_, black);
+      }
       if (!Send(videoFd_, black.data(), black.size())) return Fail("ffmpeg stopped: " + EncoderMessage());
       ++framesWritten_;
     }
   }
   if (image.clientWidth != width_ || image.clientHeight != height_)
     return Fail("the client area changed size during the run");
-  if (!Send(videoFd_, image.rgb.data(), image.rgb.size())) {
+  const std::vector<std::uint8_t>* bytes = &image.rgb;
+  if (IsVideo(options_.output)) {
+    ToYuv420(image.rgb, width_, height_, yuv_);
+    bytes = &yuv_;
+  }
+  if (!Send(videoFd_, bytes->data(), bytes->size())) {
     Reap(true);
     return Fail("ffmpeg stopped: " + EncoderMessage());
   }

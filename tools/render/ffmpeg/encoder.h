@@ -11,6 +11,10 @@
 
 namespace render {
 
+// `rgb` (width x height, 3 bytes a pixel) as 4:2:0 planes in BT.709's
+// limited range, an odd width or height padded with black to even.
+void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& yuv);
+
 // The ffmpeg on PATH, or empty.
 std::string FindFfmpeg();
 
@@ -58,6 +62,7 @@ class EncoderSink : public FrameSink {
   std::string padding_;
   int exitStatus_ = 0;
   std::vector<float> samples_;  // the next part of the track to hand over
+  std::vector<std::uint8_t> yuv_;  // a video frame as it goes to the encoder
 };
 
 }  // namespace render
