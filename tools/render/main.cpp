@@ -14,7 +14,9 @@
 // leaves no cut-short file; Ctrl+C ends a recording early with code 130.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -163,10 +165,13 @@ int RenderScene(const render::Options& options) {
       }
     }
     const std::string path = options.out + "/" + options.scene + "-" + std::to_string(frame) + ".png";
+    errno = 0;
     if (!render::WritePng(path, picture.width, picture.height, rgb)) {
+      const int cause = errno;
       // A picture cut short must not pass for a whole one.
       std::remove(path.c_str());
-      std::fprintf(stderr, "demo-render: cannot write %s\n", path.c_str());
+      std::fprintf(stderr, "demo-render: cannot write %s%s%s\n", path.c_str(), cause != 0 ? ": " : "",
+                   cause != 0 ? std::strerror(cause) : "");
       failed = true;
       return;
     }
