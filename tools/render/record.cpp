@@ -1,11 +1,11 @@
 #include "record.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <thread>
-#include <atomic>
 
 #include "driver/_chain.h"
 #include "driver/_demo.h"
