@@ -153,25 +153,39 @@ void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t
   if (y1 >= ScreenRows || y3 < 0) return;
 
   // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
-  // accumulators advance on off-screen rows too.
-  std::int32_t a = 0, b = 0, c = 0;
+  // accumulators advance on off-screen rows too: at row y each holds its
+  // slope times the rows from its start, modulo 2^32 as repeated adding
+  // leaves it, so the walk starts at the first row on the screen. A slope
+  // whose rows all lie off the screen is not needed.
+  auto steps = [](std::int32_t from, std::int32_t to, std::int32_t slope) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from)) *
+                                     static_cast<std::uint32_t>(slope));
+  };
   // The long edge's slope is the same in both halves: worked out once, when
   // either half has rows.
   const std::int32_t db = y1 < y3 ? Slope(x3 - x1, y3 - y1) : 0;
   if (y1 < y2) {
-    const std::int32_t da = Slope(x2 - x1, y2 - y1);
-    for (std::int32_t y = y1; y < y2; ++y) {
-      if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
-      a = Add32(a, da);
-      b = Add32(b, db);
+    const std::int32_t from = std::max(y1, 0), to = std::min(y2, ScreenRows);
+    if (from < to) {
+      const std::int32_t da = Slope(x2 - x1, y2 - y1);
+      std::int32_t a = steps(y1, from, da), b = steps(y1, from, db);
+      for (std::int32_t y = from; y < to; ++y) {
+        Span(rows, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
+        a = Add32(a, da);
+        b = Add32(b, db);
+      }
     }
   }
   if (y2 < y3) {
-    const std::int32_t dc = Slope(x3 - x2, y3 - y2);
-    for (std::int32_t y = y2; y <= y3; ++y) {
-      if (y >= 0 && y < ScreenRows) Span(rows, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
-      c = Add32(c, dc);
-      b = Add32(b, db);
+    const std::int32_t from = std::max(y2, 0), to = y3 < ScreenRows ? y3 + 1 : ScreenRows;
+    if (from < to) {
+      const std::int32_t dc = Slope(x3 - x2, y3 - y2);
+      std::int32_t c = steps(y2, from, dc), b = steps(y1, from, db);
+      for (std::int32_t y = from; y < to; ++y) {
+        Span(rows, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
+        c = Add32(c, dc);
+        b = Add32(b, db);
+      }
     }
   }
 }
