@@ -43,13 +43,13 @@ void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
   const auto yuv = {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
   switch (output) {
     case Output::Mp4:
-      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"});
       args.insert(args.end(), yuv.begin(), yuv.end());
       if (audio) add({"-c:a", "aac", "-b:a", "192k"});
       add({"-movflags", "+faststart", "-f", "mp4"});
       break;
     case Output::Mkv:
-      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "18"});
+      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"});
       args.insert(args.end(), yuv.begin(), yuv.end());
       if (audio) add({"-c:a", "flac"});
       add({"-f", "matroska"});
