@@ -77,7 +77,7 @@ memcheck() {
       music_tests | foundation_tests | scenes_tests | twins_tests)
         local i
         for i in 0 1; do
-          printf 'mc-%s-%s\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=%s DEMO_LOST_SCREEN_FRAMES=200 %s\n' \
+          printf 'mc-%s-%s\t%s\tenv GTEST_TOTAL_SHARDS=2 GTEST_SHARD_INDEX=%s %s\n' \
             "$name" "$i" "$(dirname "$t")" "$i" "$args" >>"$list"
         done
         ;;
@@ -85,7 +85,9 @@ memcheck() {
     esac
   done
   local started=$SECONDS
-  run_jobs "$list"
+  # Under memcheck the lost-screen table runs 200 frames, and the plain twins
+  # are compared in one frame of 17, as in the sanitizer build.
+  DEMO_LOST_SCREEN_FRAMES=200 DEMO_TWIN_COMPARE_EVERY=17 run_jobs "$list"
   local line rc
   while IFS=$'\t' read -r name _ _; do
     rc=$(cat "$work/$name.rc" 2>/dev/null || echo 1)

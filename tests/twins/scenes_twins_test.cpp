@@ -4,6 +4,8 @@
 // pictures is made again from the new ones.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -29,10 +31,17 @@ namespace {
 constexpr int SceneFrames = 1020;
 constexpr int LostAt = 510;
 #ifdef NDEBUG
-constexpr int CompareEvery = 1;
+constexpr int CompareEveryByDefault = 1;
 #else
-constexpr int CompareEvery = 17;
+constexpr int CompareEveryByDefault = 17;
 #endif
+// DEMO_TWIN_COMPARE_EVERY overrides it: the memcheck run, where the plain
+// frames cost most, compares one frame in 17 too.
+const int CompareEvery = [] {
+  const char* text = std::getenv("DEMO_TWIN_COMPARE_EVERY");
+  const int every = text != nullptr ? std::atoi(text) : 0;
+  return every > 0 ? every : CompareEveryByDefault;
+}();
 
 using FrameForm = std::function<void(CDisplay& display, int frame)>;
 
