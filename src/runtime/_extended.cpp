@@ -1,6 +1,7 @@
 #include "_extended.h"
 
 #include <bit>
+#include <utility>
 
 #ifdef __SIZEOF_INT128__
 
@@ -122,6 +123,40 @@ SoftExtended SoftExtended::FromParts(bool negative, std::uint64_t mantissa, std:
   return v;
 }
 
+SoftExtended SoftExtended::FromDouble(double v) {
+  if (v == 0) return {};
+  int exponent = 0;
+  const double fraction = std::frexp(std::fabs(v), &exponent);  // in [0.5, 1)
+  return FromParts(v < 0, static_cast<std::uint64_t>(std::ldexp(fraction, 64)), exponent - 1);
+}
+
+SoftExtended operator+(SoftExtended a, SoftExtended b) {
+  if (a.mantissa_ == 0) return b;
+  if (b.mantissa_ == 0) return a;
+  if (a.exponent_ < b.exponent_ || (a.exponent_ == b.exponent_ && a.mantissa_ < b.mantissa_)) std::swap(a, b);
+  // |a| >= |b|. Both mantissas with 63 places below them; what b loses past
+  // those is kept as one sticky bit, enough to round either sum correctly.
+  const U128 big = U128{a.mantissa_} << 63;
+  const std::int64_t shift = std::int64_t{a.exponent_} - b.exponent_;
+  U128 small = 1;
+  if (shift < 127) {
+    const U128 aligned = U128{b.mantissa_} << 63;
+    small = aligned >> shift;
+    if (shift > 0 && (aligned & ((U128{1} << shift) - 1)) != 0) small |= 1;
+  }
+  const U128 sum = a.negative_ == b.negative_ ? big + small : big - small;
+  if (sum == 0) return {};  // x + (-x) is +0 when rounding to nearest
+  const std::uint64_t high = static_cast<std::uint64_t>(sum >> 64);
+  const int top = high != 0 ? 127 - std::countl_zero(high)
+                            : 63 - std::countl_zero(static_cast<std::uint64_t>(sum));
+  const std::int32_t exponent = a.exponent_ + (top - 126);
+  if (top < 63)  // a cancellation, exact: no sticky bit was set
+    return SoftExtended::FromParts(a.negative_, static_cast<std::uint64_t>(sum) << (63 - top), exponent);
+  const int restBits = top - 63;
+  return RoundedParts(a.negative_, static_cast<std::uint64_t>(sum >> restBits),
+                      restBits > 0 ? sum & ((U128{1} << restBits) - 1) : 0, restBits, exponent);
+}
+
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
   if (a.mantissa_ == 0 || b.mantissa_ == 0) return {};
   const bool negative = a.negative_ != b.negative_;
@@ -170,6 +205,53 @@ std::int32_t RoundInt32(SoftExtended v) {
   }
   const std::uint32_t low = static_cast<std::uint32_t>(whole);
   return static_cast<std::int32_t>(v.Negative() ? 0u - low : low);
+}
+
+SoftExtended Sqrt(SoftExtended v) {
+  if (v.Mantissa() == 0) return {};
+  // v = n x 2^scale with scale even and n of 127 or 128 bits, so that the
+  // root of n has 64 bits.
+  const std::int32_t power = v.Exponent() - 63;
+  const bool even = (power & 1) == 0;
+  const U128 n = U128{v.Mantissa()} << (even ? 64 : 63);
+  const std::int32_t scale = power - (even ? 64 : 63);
+  // Bit by bit, from the top: root^2 <= n < (root + 1)^2.
+  U128 remainder = n, root = 0;
+  U128 bit = U128{1} << 126;
+  while (bit > n) bit >>= 2;
+  while (bit != 0) {
+    if (remainder >= root + bit) {
+      remainder -= root + bit;
+      root = (root >> 1) + bit;
+    } else {
+      root >>= 1;
+    }
+    bit >>= 2;
+  }
+  // (root + 1/2)^2 = root^2 + root + 1/4 is never n: up when remainder > root.
+  std::uint64_t mantissa = static_cast<std::uint64_t>(root);
+  if (remainder > root) ++mantissa;  // never carries: the root is below 2^64 - 1/2
+  return SoftExtended::FromParts(false, mantissa, 63 + scale / 2);
+}
+
+float ToFloat(SoftExtended v) {
+  const std::uint64_t m = v.Mantissa();
+  if (m == 0) return 0.0f;
+  // Places a float keeps at this exponent: 24, fewer below 2^-126.
+  const std::int32_t places = v.Exponent() >= -126 ? 24 : v.Exponent() + 150;
+  std::uint64_t kept = 0;
+  if (places == 0) {
+    kept = m > (std::uint64_t{1} << 63) ? 1 : 0;  // a tie goes to the even 0
+  } else if (places > 0) {
+    const int restBits = 64 - places;
+    kept = m >> restBits;
+    const std::uint64_t rest = m & ((std::uint64_t{1} << restBits) - 1);
+    const std::uint64_t half = std::uint64_t{1} << (restBits - 1);
+    if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;
+  }
+  // kept x 2^(exponent - places + 1): exact, or infinite past the range.
+  const float magnitude = std::ldexp(static_cast<float>(kept), v.Exponent() - places + 1);
+  return v.Negative() ? -magnitude : magnitude;
 }
 
 long double ToLongDouble(SoftExtended v) {

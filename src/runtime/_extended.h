@@ -29,6 +29,12 @@ class SoftExtended {
   std::uint64_t Mantissa() const { return mantissa_; }
   std::int32_t Exponent() const { return exponent_; }
 
+  // The exact value of a finite double (so of every float).
+  static SoftExtended FromDouble(double v);
+
+  friend SoftExtended operator-(SoftExtended a) { return FromParts(!a.negative_, a.mantissa_, a.exponent_); }
+  friend SoftExtended operator+(SoftExtended a, SoftExtended b);
+  friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return a + -b; }
   friend SoftExtended operator*(SoftExtended a, SoftExtended b);
   friend SoftExtended operator/(SoftExtended a, SoftExtended b);
 
@@ -43,8 +49,15 @@ class SoftExtended {
 SoftExtended Cos(SoftExtended x);
 SoftExtended Sin(SoftExtended x);
 
+// Square root of v >= 0, rounded once.
+SoftExtended Sqrt(SoftExtended v);
+
 // Low 32 bits of the nearest integer, ties to even.
 std::int32_t RoundInt32(SoftExtended v);
+
+// The nearest float, ties to even (subnormal, zero or infinite where the
+// float range ends), as storing the x87 type into a float rounds.
+float ToFloat(SoftExtended v);
 
 // The value as long double: exact where long double holds 64 bits or more.
 long double ToLongDouble(SoftExtended v);

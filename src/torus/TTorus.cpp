@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <utility>
 
 #include "driver/_frameloop.h"
+#include "runtime/_extendedops.h"
 #include "runtime/_numbers.h"
 #include "runtime/_random.h"
 #include "runtime/_round.h"
@@ -13,6 +15,7 @@
 namespace {
 
 using Real = long double;
+using Ext = ExtendedOps;
 
 
 // 32-bit two's-complement sum and product (wrap instead of overflowing).
@@ -25,7 +28,7 @@ inline std::int32_t Fixed(std::int32_t v) {  // v * 65536 in 16.16
 
 // Edge slope in 16.16: Round(dx * 65536 / dy), the quotient a real; dy > 0.
 inline std::int32_t Slope(std::int32_t dx, std::int32_t dy) {
-  return RoundInt32(Real(Fixed(dx)) / Real(dy));
+  return Ext::RoundQuotient(Fixed(dx), dy);
 }
 
 // Column of an edge: (x * 65536 + accumulator) / 65536, truncated toward zero.
@@ -307,12 +310,23 @@ void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
 
 void CTorus::Transform(std::int32_t t) {
   const Real time = t;
-  const float ax = float(cosl(time / 2234117) * Pi + time / 1124548);
-  const float ay = float(cosl(time / 2614789) * Pi + time / 1345179);
-  const float az = float(cosl(time / 2421376) * Pi + time / 1515713);
-  const float tx = float(48 * cosl(time / 1266398));
-  const float ty = float(48 * sinl(time / 1424781));
-  const float tz = float(80 * sinl(time / 1912378));
+  const double tDouble = t;
+  // cos(time / a) pi + time / b; the scales grow with the arguments, whose
+  // roundings move the cosines.
+  auto angle = [=](std::int32_t a, std::int32_t b) {
+    return Ext::Transcendental([=] { return cosl(time / a) * Pi + time / b; },
+                               [=] { return std::cos(tDouble / a) * std::numbers::pi + tDouble / b; },
+                               4 * std::fabs(tDouble / a) + std::fabs(tDouble / b) + 4);
+  };
+  const float ax = angle(2234117, 1124548);
+  const float ay = angle(2614789, 1345179);
+  const float az = angle(2421376, 1515713);
+  const float tx = Ext::Transcendental([=] { return 48 * cosl(time / 1266398); },
+                                       [=] { return 48 * std::cos(tDouble / 1266398); }, 48 * (std::fabs(tDouble / 1266398) + 1));
+  const float ty = Ext::Transcendental([=] { return 48 * sinl(time / 1424781); },
+                                       [=] { return 48 * std::sin(tDouble / 1424781); }, 48 * (std::fabs(tDouble / 1424781) + 1));
+  const float tz = Ext::Transcendental([=] { return 80 * sinl(time / 1912378); },
+                                       [=] { return 80 * std::sin(tDouble / 1912378); }, 80 * (std::fabs(tDouble / 1912378) + 1));
 
   Matrix4 rx, ry, rz, move, m;
   SetRotationX(rx, ax);
@@ -340,8 +354,8 @@ void CTorus::Transform(std::int32_t t) {
     Vector3& p = Projected[i];
     TransformPoint(projection, p, p);
     // Divided by depth, not by w: the projection's fourth column is unused.
-    p.x = float(160 * Real(p.x) / p.z + 160);
-    p.y = float(100 - 100 * Real(p.y) / p.z);
+    p.x = Ext::ScaledQuotientPlus(160, 160, p.x, p.z);
+    p.y = Ext::ScaledQuotientPlus(100, -100, p.y, p.z);
   }
 }
 
@@ -375,10 +389,10 @@ void CTorus::DrawFaces(CDisplay& display) {
     const std::int32_t intensity = Intensity(f.Normal);
     if (!FacesCamera(p0, p1, p2)) continue;
 
-    const std::int32_t x0 = RoundInt32(p0.x), y0 = RoundInt32(p0.y);
-    const std::int32_t x1 = RoundInt32(p1.x), y1 = RoundInt32(p1.y);
-    const std::int32_t x2 = RoundInt32(p2.x), y2 = RoundInt32(p2.y);
-    const std::int32_t x3 = RoundInt32(p3.x), y3 = RoundInt32(p3.y);
+    const std::int32_t x0 = Ext::Round(p0.x), y0 = Ext::Round(p0.y);
+    const std::int32_t x1 = Ext::Round(p1.x), y1 = Ext::Round(p1.y);
+    const std::int32_t x2 = Ext::Round(p2.x), y2 = Ext::Round(p2.y);
+    const std::int32_t x3 = Ext::Round(p3.x), y3 = Ext::Round(p3.y);
     if (back.BitsPerPixel == 32) {
       Triangle(back.Rows32, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
       Triangle(back.Rows32, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
@@ -427,12 +441,11 @@ void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, s
 }
 
 bool CTorus::FacesCamera(const Vector3& p0, const Vector3& p1, const Vector3& p2) {
-  const Real c = (Real(p0.x) - p1.x) * (Real(p2.y) - p1.y) - (Real(p0.y) - p1.y) * (Real(p2.x) - p1.x);
-  return !(c >= 0);
+  return Ext::CrossBelowZero(p0.x, p1.x, p2.y, p1.y, p0.y, p1.y, p2.x, p1.x);
 }
 
 std::int32_t CTorus::Intensity(const Vector3& normal) {
-  return RoundInt32(std::fabs(Real(normal.z)) * 127);
+  return Ext::RoundProduct(std::fabs(normal.z), 127);
 }
 
 std::uint32_t CTorus::Colour1(const CSurface& surface, std::int32_t intensity) {

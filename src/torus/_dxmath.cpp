@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include "runtime/_extendedops.h"
+
 namespace {
 
 using Real = long double;
+using Ext = ExtendedOps;
 
 // Stores an extended-precision value, rounded to nearest float.
 inline float Single(Real v) { return static_cast<float>(v); }
@@ -19,29 +22,28 @@ void SetVector(Vector3& v, float x, float y, float z) {
 
 void Normalize(const Vector3& src, Vector3& dst) {
   const Vector3 v = src;
-  const Real x = v.x, y = v.y, z = v.z;
-  const float length = Single(sqrtl((x * x + y * y) + z * z));
-  dst.x = Single(x / length);
-  dst.y = Single(y / length);
-  dst.z = Single(z / length);
+  const float length = Ext::Length(v.x, v.y, v.z);
+  dst.x = Ext::Quotient(v.x, length);
+  dst.y = Ext::Quotient(v.y, length);
+  dst.z = Ext::Quotient(v.z, length);
 }
 
 void Subtract(const Vector3& a, const Vector3& b, Vector3& out) {
   const Vector3 p = a, q = b;
-  out.x = Single(Real(p.x) - q.x);
-  out.y = Single(Real(p.y) - q.y);
-  out.z = Single(Real(p.z) - q.z);
+  out.x = Ext::Difference(p.x, q.x);
+  out.y = Ext::Difference(p.y, q.y);
+  out.z = Ext::Difference(p.z, q.z);
 }
 
 float Dot(const Vector3& a, const Vector3& b) {
-  return Single((Real(a.x) * b.x + Real(a.y) * b.y) + Real(a.z) * b.z);
+  return Ext::ProductSum(a.x, b.x, a.y, b.y, a.z, b.z);
 }
 
 void Cross(const Vector3& a, const Vector3& b, Vector3& out) {
   const Vector3 p = a, q = b;
-  out.x = Single(Real(p.y) * q.z - Real(p.z) * q.y);
-  out.y = Single(Real(p.z) * q.x - Real(p.x) * q.z);
-  out.z = Single(Real(p.x) * q.y - Real(p.y) * q.x);
+  out.x = Ext::ProductDifference(p.y, q.z, p.z, q.y);
+  out.y = Ext::ProductDifference(p.z, q.x, p.x, q.z);
+  out.z = Ext::ProductDifference(p.x, q.y, p.y, q.x);
 }
 
 void TriangleNormal(const Vector3& a, const Vector3& b, const Vector3& c, Vector3& out) {
@@ -72,7 +74,8 @@ struct CosSin {
 };
 
 inline CosSin RoundedCosSin(float angle) {
-  return {Single(cosl(Real(angle))), Single(sinl(Real(angle)))};
+  return {Ext::Transcendental([=] { return cosl(Real(angle)); }, [=] { return std::cos(double(angle)); }, 1),
+          Ext::Transcendental([=] { return sinl(Real(angle)); }, [=] { return std::sin(double(angle)); }, 1)};
 }
 
 }  // namespace
@@ -108,8 +111,7 @@ void TransformPoint(const Matrix4& m, const Vector3& v, Vector3& out) {
   // Every read comes before the first write, so out may be v.
   float r[3];
   for (int j = 0; j < 3; ++j)
-    r[j] = Single(((Real(v.x) * m.m[0][j] + Real(v.y) * m.m[1][j]) + Real(v.z) * m.m[2][j]) +
-                  m.m[3][j]);
+    r[j] = Ext::ProductSum(v.x, m.m[0][j], v.y, m.m[1][j], v.z, m.m[2][j], m.m[3][j]);
   out.x = r[0];
   out.y = r[1];
   out.z = r[2];
@@ -122,7 +124,7 @@ void MatrixMultiply(const Matrix4& a, const Matrix4& b, Matrix4& out) {
       // The running sum lives in the float element itself.
       out.m[r][c] = 0.0f;
       for (int k = 0; k < 4; ++k)
-        out.m[r][c] = Single(Real(out.m[r][c]) + Real(p.m[r][k]) * q.m[k][c]);
+        out.m[r][c] = Ext::ProductPlus(out.m[r][c], p.m[r][k], q.m[k][c]);
     }
 }
 
@@ -160,10 +162,12 @@ void SetLookAt(const Vector3& eye, const Vector3& target, const Vector3& up, Mat
 void SetProjection(Matrix4& m, float fov, float aspect, float nearPlane, float farPlane) {
   SetIdentity(m);
   const Real h = Real(fov) / 2;
-  const Real t = sinl(h) / cosl(h);  // kept at extended precision
   const Real n = nearPlane, f = farPlane;
-  m.m[0][0] = Single(1 / (t * aspect));
-  m.m[1][1] = Single(1 / t);
+  // t = sin(h) / cos(h), kept at extended precision
+  auto t = [=] { return sinl(h) / cosl(h); };
+  auto tDouble = [=] { return std::sin(double(fov) / 2) / std::cos(double(fov) / 2); };
+  m.m[0][0] = Ext::Transcendental([=] { return 1 / (t() * aspect); }, [=] { return 1 / (tDouble() * aspect); }, 0);
+  m.m[1][1] = Ext::Transcendental([=] { return 1 / t(); }, [=] { return 1 / tDouble(); }, 0);
   m.m[2][2] = Single(f / (n - f));
   m.m[2][3] = -1.0f;
   m.m[3][2] = Single((f * n) / (n - f));
