@@ -15,6 +15,7 @@
 
 #include "_extended.h"
 #include "_round.h"
+#include "_simd.h"
 
 struct ExtendedOnHardware {
   using Real = long double;
@@ -27,6 +28,10 @@ struct ExtendedOnHardware {
   // ((a0 b0 + a1 b1) + a2 b2)
   static float ProductSum(float a0, float b0, float a1, float b1, float a2, float b2) {
     return Single((Real(a0) * b0 + Real(a1) * b1) + Real(a2) * b2);
+  }
+  // out[j] = ProductSum(x, m[0][j], y, m[1][j], z, m[2][j], m[3][j]), j = 0..2.
+  static void ProductSums(const float (&m)[4][4], float x, float y, float z, float (&out)[3]) {
+    for (int j = 0; j < 3; ++j) out[j] = ProductSum(x, m[0][j], y, m[1][j], z, m[2][j], m[3][j]);
   }
   // c + a b
   static float ProductPlus(float c, float a, float b) { return Single(Real(c) + Real(a) * b); }
@@ -88,6 +93,35 @@ struct ExtendedInSoftware {
     const double d = (t0 + t1) + t2;
     if (Settled(d, Slack * ((std::fabs(t0) + std::fabs(t1)) + std::fabs(t2)))) return static_cast<float>(d);
     return ToFloat((Soft(t0) + Soft(t1)) + Soft(t2));
+  }
+  static void ProductSums(const float (&m)[4][4], float x, float y, float z, float (&out)[3]) {
+#if DEMO_HAVE_SSE2
+    // Columns 0 and 1 side by side, as ProductSum works each out.
+    auto pair = [](const float* row) {
+      return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))));
+    };
+    const __m128d t0 = _mm_mul_pd(_mm_set1_pd(x), pair(m[0]));
+    const __m128d t1 = _mm_mul_pd(_mm_set1_pd(y), pair(m[1]));
+    const __m128d t2 = _mm_mul_pd(_mm_set1_pd(z), pair(m[2]));
+    const __m128d c = pair(m[3]);
+    const __m128d d = _mm_add_pd(_mm_add_pd(_mm_add_pd(t0, t1), t2), c);
+    const __m128d sign = _mm_set1_pd(-0.0);
+    const __m128d size = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_andnot_pd(sign, t0), _mm_andnot_pd(sign, t1)),
+                                               _mm_andnot_pd(sign, t2)),
+                                    _mm_andnot_pd(sign, c));
+    const __m128d bound = _mm_mul_pd(size, _mm_set1_pd(Slack));
+    const __m128i low = _mm_castps_si128(_mm_cvtpd_ps(_mm_sub_pd(d, bound)));
+    const __m128i high = _mm_castps_si128(_mm_cvtpd_ps(_mm_add_pd(d, bound)));
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi32(low, high)) & 0xFF) == 0xFF) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_castps_si128(_mm_cvtpd_ps(d)));
+    } else {
+      out[0] = ProductSum(x, m[0][0], y, m[1][0], z, m[2][0], m[3][0]);
+      out[1] = ProductSum(x, m[0][1], y, m[1][1], z, m[2][1], m[3][1]);
+    }
+    out[2] = ProductSum(x, m[0][2], y, m[1][2], z, m[2][2], m[3][2]);
+#else
+    for (int j = 0; j < 3; ++j) out[j] = ProductSum(x, m[0][j], y, m[1][j], z, m[2][j], m[3][j]);
+#endif
   }
   static float ProductPlus(float c, float a, float b) {
     const double t = double(a) * b;

@@ -110,8 +110,7 @@ void SetRotationZ(Matrix4& m, float angle) {
 void TransformPoint(const Matrix4& m, const Vector3& v, Vector3& out) {
   // Every read comes before the first write, so out may be v.
   float r[3];
-  for (int j = 0; j < 3; ++j)
-    r[j] = Ext::ProductSum(v.x, m.m[0][j], v.y, m.m[1][j], v.z, m.m[2][j], m.m[3][j]);
+  Ext::ProductSums(m.m, v.x, v.y, v.z, r);
   out.x = r[0];
   out.y = r[1];
   out.z = r[2];

@@ -128,6 +128,31 @@ const Expression Expressions[] = {
      [](const float* o) {
        return Bits(float(((D(o[0]) * o[1] + D(o[2]) * o[3]) + D(o[4]) * o[5]) + o[6]));
      }},
+    {"ProductSums, a matrix's three columns",
+     [](const float* o, bool s) {
+       float m[4][4], out[3];
+       for (int k = 0; k < 16; ++k) m[k / 4][k % 4] = o[k];
+       (s ? Sw::ProductSums : Hw::ProductSums)(m, o[16], o[17], o[18], out);
+       return Bits(out[0]) * 3 + Bits(out[1]) * 5 + Bits(out[2]) * 7;
+     },
+     [](Floats& r, float* o) {
+       for (int k = 0; k < 19; ++k) o[k] = r.Any();
+       if (r.Below(2)) {  // column j: m[3][j] + x m[0][j] just under a midpoint, small tails
+         const int j = r.Below(3);
+         o[12 + j] = r.Next(24, -8, 8);
+         r.NearHalf(o[12 + j], o[16], o[j]);
+         o[17] = r.Next(24, -2, 2), o[18] = r.Next(24, -2, 2);
+         o[4 + j] = r.Next(24, -40, -20) * std::fabs(o[12 + j]);
+         o[8 + j] = r.Next(24, -40, -20) * std::fabs(o[12 + j]);
+       }
+     },
+     [](const float* o) {
+       std::uint32_t h = 0;
+       for (int j = 0; j < 3; ++j)
+         h += Bits(float(((D(o[16]) * o[j] + D(o[17]) * o[4 + j]) + D(o[18]) * o[8 + j]) + o[12 + j])) *
+              std::uint32_t(3 + 2 * j);
+       return h;
+     }},
     {"ProductSum",
      [](const float* o, bool s) {
        return Bits(s ? Sw::ProductSum(o[0], o[1], o[2], o[3], o[4], o[5])
@@ -232,7 +257,7 @@ TEST(ExtendedInSoftware, EveryExpressionRoundsAsTheHardware) {
     SCOPED_TRACE(e.name);
     Floats r;
     int mismatches = 0, naive = 0;
-    float o[8];
+    float o[20];
     for (int i = 0; i < Cases; ++i) {
       e.draw(r, o);
       const std::uint32_t hardware = e.value(o, false);
