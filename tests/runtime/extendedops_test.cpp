@@ -251,7 +251,7 @@ const Expression Expressions[] = {
      [](Floats& r, float* o) { o[0] = r.Next(24, -12, 4); }, nullptr},
 };
 
-TEST(ExtendedInSoftware, EveryExpressionRoundsAsTheHardware) {
+TEST(SoftExtended, TorusExpressionsInSoftwareRoundAsTheHardware) {
   if (!HardwareIsX87) GTEST_SKIP() << "the reference is the x87 extended type";
   for (const Expression& e : Expressions) {
     SCOPED_TRACE(e.name);
@@ -273,7 +273,7 @@ TEST(ExtendedInSoftware, EveryExpressionRoundsAsTheHardware) {
   }
 }
 
-TEST(ExtendedInSoftware, RoundedQuotientsOfIntegersAreTheHardwares) {
+TEST(SoftExtended, RoundedQuotientsOfIntegersInSoftwareAreTheHardwares) {
   if (!HardwareIsX87) GTEST_SKIP() << "the reference is the x87 extended type";
   int mismatches = 0;
   for (std::int32_t b = 1; b <= 64; ++b)
