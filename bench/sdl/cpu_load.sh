@@ -6,43 +6,33 @@
 #   bench/sdl/cpu_load.sh BUILD_DIR          the first scene, 12 s
 #   bench/sdl/cpu_load.sh BUILD_DIR --all    the whole run, second by second
 #
-# Prints the load as a percentage of one core. Needs xvfb, openbox, xdotool.
+# Prints the load as a percentage of one core. Needs xvfb, openbox, xprop, xdotool.
 set -uo pipefail
 build=$(cd "${1:?usage: bench/sdl/cpu_load.sh BUILD_DIR [--all]}" && pwd)
 all=${2:-}
 demo=$build/src/demo
 [ -x "$demo" ] || { echo "no demo at $demo"; exit 1; }
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
 done
 
 work=$(mktemp -d /tmp/cpu-load.XXXXXX)
-pids=()
+started=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display")
-  [ -n "$n" ] && break
-  sleep 0.1
-done
-[ -n "$n" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$n
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. "$(dirname "$0")/../../scripts/virtual-screen.sh"
+start_virtual_screen 1920x1080x24 MAIN || { echo "$SCREEN_ERROR"; exit 1; }
+export DISPLAY=$SCREEN_MAIN
 
 (cd "$(dirname "$demo")" && exec "$demo") >/dev/null 2>&1 &
 pid=$!
-pids+=($pid)
+started+=($pid)
 xdotool search --sync --onlyvisible --name '^DirectDraw Demo' >/dev/null
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat" 2>/dev/null; }

@@ -8,38 +8,28 @@
 #
 #   bench/sdl/scene_load.sh BUILD_DIR        about three minutes
 #
-# Needs Xvfb, openbox and xdotool (tests/x11/run.sh installs them).
+# Needs Xvfb, openbox, xprop and xdotool (tests/x11/run.sh installs them).
 set -uo pipefail
 build=$(cd "${1:?usage: bench/sdl/scene_load.sh BUILD_DIR}" && pwd)
 demo=$build/src/demo
 [ -x "$demo" ] || { echo "no demo at $demo"; exit 1; }
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
 done
 
 work=$(mktemp -d /tmp/scene-load.XXXXXX)
-pids=()
+started=()
 cleanup() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
   wait 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display")
-  [ -n "$n" ] && break
-  sleep 0.1
-done
-[ -n "$n" ] || { echo "Xvfb did not start"; exit 1; }
-export DISPLAY=:$n
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-sleep 1
+. "$(dirname "$0")/../../scripts/virtual-screen.sh"
+start_virtual_screen 1920x1080x24 MAIN || { echo "$SCREEN_ERROR"; exit 1; }
+export DISPLAY=$SCREEN_MAIN
 
 hz=$(getconf CLK_TCK)
 # ticks FILE: user + system clock ticks in a /proc stat file.
@@ -53,7 +43,7 @@ for audio in dummy none; do
   [ "$audio" = none ] && driver=nonesuch
   (cd "$(dirname "$demo")" && SDL_AUDIODRIVER=$driver exec "$demo") >/dev/null 2>&1 &
   pid=$!
-  pids+=($pid)
+  started+=($pid)
   xdotool search --sync --onlyvisible --name '^DirectDraw Demo' >/dev/null
   start=$(now_ms)
   echo "audio: $audio"

@@ -32,23 +32,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A virtual screen with openbox; sets DISPLAY.
-: >"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-started+=($!)
-for _ in $(seq 100); do
-  n=$(tr -dc '0-9' <"$work/display")
-  [ -n "$n" ] && break
-  sleep 0.1
-done
-[ -n "$n" ] || { fail "Xvfb did not start: $(tail -2 "$work/xvfb.log")"; exit 1; }
-export DISPLAY=":$n"
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-started+=($!)
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
+# A virtual screen with openbox.
+. "$root/scripts/virtual-screen.sh"
+start_virtual_screen 1024x768x24 MAIN || { fail "$SCREEN_ERROR"; exit 1; }
+export DISPLAY=$SCREEN_MAIN
 
 # run_from_root PROGRAM TAG: runs PROGRAM from / until its window shows, then
 # Escape; sets CODE (its exit code) and ERR (what it said on standard error).

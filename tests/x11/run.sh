@@ -13,6 +13,7 @@ build=$(cd "$build" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+. "$root/scripts/virtual-screen.sh"
 
 demo=$build/src/demo
 render=$build/tools/render/demo-render
@@ -45,37 +46,10 @@ trap cleanup EXIT
 
 # ---- screens -----------------------------------------------------------------
 
-# start_screen WxHxD NAME [XVFB_ARGS...]: a fresh Xvfb on a free display with
-# openbox on it; sets SCREEN_<NAME> to the display (":N"), XVFB_<NAME> and
-# WM_<NAME> to the two processes, and starts nothing else.
+# start_screen WxHxD NAME [XVFB_ARGS...]: start_virtual_screen, a failure
+# counted as a failed check.
 start_screen() {
-  local mode=$1 name=$2 file="$work/display.$2" n
-  shift 2
-  : >"$file"
-  Xvfb -displayfd 3 -screen 0 "$mode" -nolisten tcp -noreset "$@" 3>"$file" >"$work/xvfb.$name.log" 2>&1 &
-  started+=($!)
-  printf -v "XVFB_$name" '%s' "$!"
-  for _ in $(seq 100); do
-    n=$(tr -dc '0-9' <"$file")
-    [ -n "$n" ] && break
-    sleep 0.1
-  done
-  if [ -z "$n" ]; then
-    fail "Xvfb $mode did not start: $(tail -2 "$work/xvfb.$name.log")"
-    return 1
-  fi
-  DISPLAY=":$n" openbox --sm-disable >"$work/openbox.$name.log" 2>&1 &
-  started+=($!)
-  printf -v "WM_$name" '%s' "$!"
-  for _ in $(seq 100); do
-    DISPLAY=":$n" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
-  if ! DISPLAY=":$n" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
-    fail "openbox did not start on :$n"
-    return 1
-  fi
-  printf -v "SCREEN_$name" '%s' ":$n"
+  start_virtual_screen "$@" || { fail "$SCREEN_ERROR"; return 1; }
 }
 
 # ---- the program ---------------------------------------------------------------
