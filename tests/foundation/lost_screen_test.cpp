@@ -53,13 +53,10 @@ std::uint64_t Hash(const host::Picture& p) {
   return h;
 }
 
-// Prepares a zero-filled scene, as the driver makes it, and runs it until Escape.
+// Runs a scene until Escape.
 template <typename Scene>
 void RunScene(harness::Stage& stage) {
-  auto* scene = new Scene();
-  scene->Prepare(stage.window, stage.display);
-  EXPECT_FALSE(scene->Run(stage.window, stage.display, 0));
-  delete scene;
+  EXPECT_FALSE(harness::PrepareAndRunUntilStopped<Scene>(stage));
 }
 
 struct SceneCase {

@@ -43,10 +43,7 @@ long ResidentKiB() {
 
 template <typename Scene>
 void RunScene(harness::Stage& stage) {
-  auto* scene = new Scene();
-  scene->Prepare(stage.window, stage.display);
-  EXPECT_FALSE(scene->Run(stage.window, stage.display, 0));
-  delete scene;
+  EXPECT_FALSE(harness::PrepareAndRunUntilStopped<Scene>(stage));
 }
 
 struct Soak {

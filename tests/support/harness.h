@@ -26,6 +26,18 @@ class Stage {
   CDisplay* display = nullptr;
 };
 
+// Makes a zero-filled scene, as the driver does, prepares it and runs it
+// with no time limit, so only Escape or the quit request ends it; returns
+// what Run returned (false when it was stopped).
+template <typename Scene>
+bool PrepareAndRunUntilStopped(Stage& stage) {
+  auto* scene = new Scene();
+  scene->Prepare(stage.window, stage.display);
+  const bool result = scene->Run(stage.window, stage.display, 0);
+  delete scene;
+  return result;
+}
+
 // Starts the program's state afresh, as a new process would have it: the
 // headless host with `config`, no faults, no windows or classes, the window
 // unit's input state and the generator at their start values.
