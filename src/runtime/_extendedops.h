@@ -80,11 +80,21 @@ struct ExtendedInSoftware {
   // move a result, plus a unit in the last place for the bound's own sum.
   static constexpr double Slack = 0x1p-49;
   static SoftExtended Soft(double v) { return SoftExtended::FromDouble(v); }
+  // (a + b) - s exactly, for s the double nearest a + b (Knuth's two-sum).
+  static double RoundingError(double a, double b, double s) {
+    const double bPart = s - a;
+    return (a - (s - bPart)) + (b - bPart);
+  }
 
   static float ProductSum(float a0, float b0, float a1, float b1, float a2, float b2, float c) {
     const double t0 = double(a0) * b0, t1 = double(a1) * b1, t2 = double(a2) * b2;
     const double d = ((t0 + t1) + t2) + c;
     if (Settled(d, Slack * (((std::fabs(t0) + std::fabs(t1)) + std::fabs(t2)) + std::fabs(c))))
+      return static_cast<float>(d);
+    // Often an exact tie (a float plus a product of few bits): when no sum
+    // was rounded, d is the x87 value too.
+    const double s1 = t0 + t1, s2 = s1 + t2;
+    if (RoundingError(t0, t1, s1) == 0 && RoundingError(s1, t2, s2) == 0 && RoundingError(s2, double(c), d) == 0)
       return static_cast<float>(d);
     return ToFloat(((Soft(t0) + Soft(t1)) + Soft(t2)) + Soft(c));
   }
