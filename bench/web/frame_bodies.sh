@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Frame bodies of every scene, native and WebAssembly under Node, in one run:
-# microseconds per frame over the whole run and the ratio.
+# microseconds per frame of each scene's drawing alone and the ratio.
 #   bench/web/frame_bodies.sh [NATIVE_BUILD_DIR]   (default build/release; builds both)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
