@@ -115,6 +115,16 @@ inline __m128i Strengths8(const std::int16_t* slopeU, const std::int16_t* slopeV
   u = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(u, high), _mm_cmpgt_epi16(zero, u)), u);
   v = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(v, high), _mm_cmpgt_epi16(zero, v)), v);
   const __m128i index = _mm_or_si128(_mm_slli_epi16(v, 8), u);
+#if defined(__wasm_simd128__)
+  // Lane extracts and inserts are one instruction each on x86 but slow on
+  // WebAssembly: there the indices go out through memory and the strengths
+  // come back in one load.
+  alignas(16) std::uint16_t lanes[8];
+  alignas(16) std::uint16_t e8[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
+  for (int i = 0; i < 8; ++i) e8[i] = strength[lanes[i]];
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(e8));
+#else
   __m128i e = _mm_setzero_si128();
   e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 0)], 0);
   e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 1)], 1);
@@ -125,6 +135,7 @@ inline __m128i Strengths8(const std::int16_t* slopeU, const std::int16_t* slopeV
   e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 6)], 6);
   e = _mm_insert_epi16(e, strength[_mm_extract_epi16(index, 7)], 7);
   return e;
+#endif
 }
 
 // Two 32-bit pixels unpacked to 16-bit lanes, each component times its
