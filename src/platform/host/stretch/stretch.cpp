@@ -27,10 +27,9 @@ void Span(const std::uint8_t* sourceRow, const std::uint32_t* columns, int count
 #if STRETCH_SSE2
 // An exact doubling: target pixels 2i and 2i + 1 show picture pixel i.
 template <typename Pixel>
-void Doubled(const std::uint8_t* sourceRow, int count, std::uint8_t* out, std::uint8_t* twin) {
+void Doubled(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
   const auto* in = reinterpret_cast<const Pixel*>(sourceRow);
   auto* to = reinterpret_cast<Pixel*>(out);
-  auto* to2 = reinterpret_cast<Pixel*>(twin);
   constexpr int Lanes = 16 / sizeof(Pixel);  // picture pixels a load holds
   int i = 0;
   for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
@@ -45,12 +44,8 @@ void Doubled(const std::uint8_t* sourceRow, int count, std::uint8_t* out, std::u
     }
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), low);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + Lanes), high);
-    if (to2) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to2 + i), low);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to2 + i + Lanes), high);
-    }
   }
-  for (; i < count; ++i) { to[i] = in[i / 2]; if (to2) to2[i] = in[i / 2]; }
+  for (; i < count; ++i) to[i] = in[i / 2];
 }
 
 // An exact enlargement by K > 2: target pixels Ki to Ki + K - 1 show picture
@@ -155,42 +150,34 @@ Stretcher::Columns Stretcher::MapColumns(const host::Picture& picture, host::Rec
   return Columns{x0, x1};
 }
 
-bool Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out,
-                           std::uint8_t* twin) const {
+void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const {
 #if STRETCH_SSE2
   const int count = x1_ - x0_;
-  if (factor_ == 2 && count > 0) {
-    const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
-    if (bytesPerPixel == 4)
-      Doubled<std::uint32_t>(first, count, out, twin);
-    else
-      Doubled<std::uint16_t>(first, count, out, twin);
-    return twin != nullptr;
-  }
   if (factor_ != 0 && count > 0) {
     // From picture column (x0 - dest.x) / factor, a whole pixel.
     const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
-    if (bytesPerPixel == 4)
+    if (factor_ == 2 && bytesPerPixel == 4)
+      Doubled<std::uint32_t>(first, count, out);
+    else if (factor_ == 2)
+      Doubled<std::uint16_t>(first, count, out);
+    else if (bytesPerPixel == 4)
       Multiplied<std::uint32_t>(factor_, first, count, out);
     else
       Multiplied<std::uint16_t>(factor_, first, count, out);
-    return false;
+    return;
   }
   if (!runs_.empty()) {
     if (bytesPerPixel == 4)
       Runs<std::uint32_t>(sourceRow, runs_.data(), runs_.size(), count, out);
     else
       Runs<std::uint16_t>(sourceRow, runs_.data(), runs_.size(), count, out);
-    return false;
+    return;
   }
-#else
-  (void)twin;  // the plain loop writes one row; the caller copies the rest
 #endif
   if (bytesPerPixel == 4)
     Span<std::uint32_t>(sourceRow, columns_.data(), x1_ - x0_, out);
   else
     Span<std::uint16_t>(sourceRow, columns_.data(), x1_ - x0_, out);
-  return false;
 }
 
 void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target& target) {
@@ -215,24 +202,10 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
       continue;
     }
     const auto* source = static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch;
-    // A doubled picture row is written into both target rows that show it
-    // from the same registers, instead of copying the first into the second.
-    std::uint8_t* next = y + 1 < target.height && y + 1 < dest.y + dest.height &&
-                                 PictureRow(y + 1, dest, picture.height) == sy
-                             ? row + target.pitch
-                             : nullptr;
     std::memset(row, 0, static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp));
-    const bool both = StretchRow(source, bpp, row + static_cast<std::ptrdiff_t>(x0) * bpp,
-                                 next != nullptr ? next + static_cast<std::ptrdiff_t>(x0) * bpp : nullptr);
+    StretchRow(source, bpp, row + static_cast<std::ptrdiff_t>(x0) * bpp);
     std::memset(row + static_cast<std::ptrdiff_t>(x1) * bpp, 0,
                 static_cast<std::size_t>(target.width - x1) * static_cast<std::size_t>(bpp));
-    if (both) {
-      std::memset(next, 0, static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp));
-      std::memset(next + static_cast<std::ptrdiff_t>(x1) * bpp, 0,
-                  static_cast<std::size_t>(target.width - x1) * static_cast<std::size_t>(bpp));
-      ++y;
-      row = next;
-    }
     previous = row;
     previousRow = sy;
   }
@@ -252,7 +225,7 @@ Stretcher::Columns Stretcher::StretchRows(const host::Picture& picture, host::Re
     const std::int64_t sy = PictureRow(y, dest, picture.height);
     if (sy != previousRow) {
       StretchRow(static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch, bpp,
-                 static_cast<std::uint8_t*>(strip.pixels) + sy * strip.pitch, nullptr);
+                 static_cast<std::uint8_t*>(strip.pixels) + sy * strip.pitch);
       previousRow = sy;
     }
     copies.push_back(RowCopy{y, static_cast<int>(sy)});

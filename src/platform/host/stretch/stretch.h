@@ -57,9 +57,7 @@ class Stretcher {
 
  private:
   Columns MapColumns(const host::Picture& picture, host::Rect dest, int targetWidth, bool drawable);
-  // Stretches one picture row into `out`; when `twin` is not null and the
-  // picture is doubled, into `twin` too. Returns whether `twin` was written.
-  bool StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out, std::uint8_t* twin) const;
+  void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const;
 
   std::vector<std::uint32_t> columns_;  // picture column for each target column from x0_
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
