@@ -51,45 +51,45 @@ layer() {
 }
 
 check_line() {
-  local file=$1 line=$2 spec=$3 kind name
-  kind=${spec:0:1}
-  name=${spec:1:${#spec}-2}
+  local file=$1 line=$2 included=$3 kind name
+  kind=${included:0:1}
+  name=${included:1:${#included}-2}
   case /$name/ in
-    */../*) complain "$file" "$line" "$spec" "climbs out of its folder with '..'"; return ;;
+    */../*) complain "$file" "$line" "$included" "climbs out of its folder with '..'"; return ;;
   esac
   case $LAYER in
     system)
       if [ "$kind" = '<' ]; then
         case $name in
           SDL* | fluidsynth* | X11/* | windows.h | ddraw.h | mmsystem.h)
-            complain "$file" "$line" "$spec" "system code reaches the platform only through platform/win32_api.h" ;;
+            complain "$file" "$line" "$included" "system code reaches the platform only through platform/win32_api.h" ;;
         esac
         return
       fi
       resolve "$file" "$name" src
       case $TARGET in
-        "") complain "$file" "$line" "$spec" "not found in the file's folder or src/" ;;
+        "") complain "$file" "$line" "$included" "not found in the file's folder or src/" ;;
         src/platform/win32_api.h) ;;
         src/platform/* | tools/* | tests/* | bench/*)
-          complain "$file" "$line" "$spec" "system code includes of the platform only platform/win32_api.h" ;;
+          complain "$file" "$line" "$included" "system code includes of the platform only platform/win32_api.h" ;;
       esac
       ;;
     portable)
       [ "$kind" = '<' ] && return
       resolve "$file" "$name" src/platform/host
       case $TARGET in
-        "") complain "$file" "$line" "$spec" "not found in our layer's folder or beside host.h" ;;
+        "") complain "$file" "$line" "$included" "not found in our layer's folder or beside host.h" ;;
         src/platform/portable/* | src/platform/host/host.h) ;;
-        *) complain "$file" "$line" "$spec" "our Win32 layer includes of a host only host.h" ;;
+        *) complain "$file" "$line" "$included" "our Win32 layer includes of a host only host.h" ;;
       esac
       ;;
     host)
       [ "$kind" = '<' ] && return
       resolve "$file" "$name" src/platform/host src/platform/host/stretch
       case $TARGET in
-        "") complain "$file" "$line" "$spec" "not found in the host's folder or beside host.h" ;;
+        "") complain "$file" "$line" "$included" "not found in the host's folder or beside host.h" ;;
         src/platform/host/*) ;;
-        *) complain "$file" "$line" "$spec" "a host includes nothing of our layer or the system code" ;;
+        *) complain "$file" "$line" "$included" "a host includes nothing of our layer or the system code" ;;
       esac
       ;;
   esac

@@ -1,6 +1,6 @@
-// Plain frame bodies of the blobs and the torus, step by step as the scenes
-// are described, every pixel through PutPixel (those of the bump, bars and
-// tunnel are in the scene tests' fixtures).
+// Plain frame bodies of the blobs and the torus: each step of a frame written
+// out in full, every pixel through PutPixel, with no tables or vectors (those
+// of the bump, bars and tunnel are in the scene tests' fixtures).
 #pragma once
 
 #include <cstdint>
