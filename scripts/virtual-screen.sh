@@ -1,6 +1,21 @@
 # Sourced by the suites and benchmarks that run the program on a virtual X
-# screen. The caller keeps an array `started` of the processes it ends on
-# exit and a folder `work` for logs.
+# screen.
+
+# begin_work NAME: a fresh folder `work` (/tmp/NAME.XXXXXX) for logs and an
+# array `started` of processes; on exit every process in `started` is ended
+# and the folder removed.
+begin_work() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  started=()
+  trap end_work EXIT
+}
+
+end_work() {
+  local pid
+  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
+  wait 2>/dev/null
+  rm -rf "$work"
+}
 #
 # start_virtual_screen WxHxD NAME [XVFB_ARGS...]: a fresh Xvfb on a free
 # display with openbox managing it (the program asks a window manager for its

@@ -16,17 +16,9 @@ for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
 done
 
-work=$(mktemp -d /tmp/cpu-load.XXXXXX)
-started=()
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$(dirname "$0")/../../scripts/virtual-screen.sh"
+begin_work cpu-load
+
 start_virtual_screen 1920x1080x24 MAIN || { echo "$SCREEN_ERROR"; exit 1; }
 export DISPLAY=$SCREEN_MAIN
 

@@ -16,24 +16,15 @@ root=$(cd "$here/../.." && pwd)
 bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
 
 title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
-work=$(mktemp -d /tmp/install-suite.XXXXXX)
+. "$root/scripts/virtual-screen.sh"
+begin_work install-suite
 passed=0
 failed=0
-started=()
 
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # A virtual screen with openbox.
-. "$root/scripts/virtual-screen.sh"
 start_virtual_screen 1024x768x24 MAIN || { fail "$SCREEN_ERROR"; exit 1; }
 export DISPLAY=$SCREEN_MAIN
 

@@ -28,21 +28,13 @@ export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPT
 
 title='DirectDraw Demo (Alt+Enter=Fullscreen)'
 title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
-work=$(mktemp -d /tmp/x11-suite.XXXXXX)
+begin_work x11-suite
 passed=0
 failed=0
-started=()  # every process this script started, ended on exit
 
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
-cleanup() {
-  local pid
-  for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-  wait 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 # ---- screens -----------------------------------------------------------------
 
