@@ -378,21 +378,28 @@ void CTorus::DrawFaces(CDisplay& display) {
     d.Centre = centres[keys[k].face];
   }
 
+  // Each vertex is a corner of four faces: its screen position is rounded
+  // once, the same Round of the same value each face would take.
+  std::int32_t columns[VertexCount], rows[VertexCount];
+  for (int i = 0; i < VertexCount; ++i) {
+    columns[i] = Ext::Round(Projected[i].x);
+    rows[i] = Ext::Round(Projected[i].y);
+  }
+
   CSurface& back = *display.Back;
   for (int k = 1; k <= FaceCount; ++k) {
     TorusFace& f = DrawList[k];
     const Vector3& p0 = Projected[f.Corner[0]];
     const Vector3& p1 = Projected[f.Corner[1]];
     const Vector3& p2 = Projected[f.Corner[2]];
-    const Vector3& p3 = Projected[f.Corner[3]];
     TriangleNormal(p0, p1, p2, f.Normal);
     const std::int32_t intensity = Intensity(f.Normal);
     if (!FacesCamera(p0, p1, p2)) continue;
 
-    const std::int32_t x0 = Ext::Round(p0.x), y0 = Ext::Round(p0.y);
-    const std::int32_t x1 = Ext::Round(p1.x), y1 = Ext::Round(p1.y);
-    const std::int32_t x2 = Ext::Round(p2.x), y2 = Ext::Round(p2.y);
-    const std::int32_t x3 = Ext::Round(p3.x), y3 = Ext::Round(p3.y);
+    const std::int32_t x0 = columns[f.Corner[0]], y0 = rows[f.Corner[0]];
+    const std::int32_t x1 = columns[f.Corner[1]], y1 = rows[f.Corner[1]];
+    const std::int32_t x2 = columns[f.Corner[2]], y2 = rows[f.Corner[2]];
+    const std::int32_t x3 = columns[f.Corner[3]], y3 = rows[f.Corner[3]];
     if (back.BitsPerPixel == 32) {
       Triangle(back.Rows32, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
       Triangle(back.Rows32, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));

@@ -144,6 +144,21 @@ TEST(Stretch, MatchesTheDefinition) {
     }
 }
 
+// Every whole factor at both pixel sizes, from a whole pixel inside the
+// picture, with the target's edge cutting into the last group of pixels
+// the vector loops write together.
+TEST(Stretch, EveryWholeFactorMatchesTheDefinition) {
+  for (const int bytes : {2, 4})
+    for (int k = 2; k <= 8; ++k)
+      for (const int cut : {0, 1, 5, 4 * k + 3}) {
+        // Rows at the picture's height, each stretched rather than copied, the
+        // last one the target's, so writing past its end is seen.
+        const Case c{"whole factor", bytes, 37, 5, {-3 * k, 1, 37 * k, 5}, 34 * k - cut, 6};
+        stretch::Stretcher fresh;
+        EXPECT_EQ(Check(fresh, c), 0) << bytes << " bytes, factor " << k << ", " << cut << " pixels cut";
+      }
+}
+
 // One stretcher keeps its column map between frames: a change of
 // destination or of size, or of the way it draws, must rebuild it.
 TEST(Stretch, FollowsChangesBetweenCalls) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // SSE2 where the target has it, nothing wider (the same file builds for the
 // browser); the plain loop elsewhere, and for every map the vector ones do
@@ -25,42 +26,60 @@ void Span(const std::uint8_t* sourceRow, const std::uint32_t* columns, int count
 }
 
 #if STRETCH_SSE2
-// An exact doubling: target pixels 2i and 2i + 1 show picture pixel i.
-template <typename Pixel>
-void Doubled(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
-  const auto* in = reinterpret_cast<const Pixel*>(sourceRow);
-  auto* to = reinterpret_cast<Pixel*>(out);
-  constexpr int Lanes = 16 / sizeof(Pixel);  // picture pixels a load holds
-  int i = 0;
-  for (; i + 2 * Lanes <= count; i += 2 * Lanes) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i / 2));
-    __m128i low, high;
-    if constexpr (sizeof(Pixel) == 4) {
-      low = _mm_unpacklo_epi32(v, v);
-      high = _mm_unpackhi_epi32(v, v);
-    } else {
-      low = _mm_unpacklo_epi16(v, v);
-      high = _mm_unpackhi_epi16(v, v);
-    }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + Lanes), high);
-  }
-  for (; i < count; ++i) to[i] = in[i / 2];
+// Store j of a group shows, in its 32-bit lane l, the group's element
+// (4j + l) / K: the shuffle that builds it from the four loaded elements.
+template <int K, int J>
+constexpr int GroupLanes() {
+  return (4 * J + 0) / K | (4 * J + 1) / K << 2 | (4 * J + 2) / K << 4 | (4 * J + 3) / K << 6;
 }
 
-// An exact enlargement by K > 2: target pixels Ki to Ki + K - 1 show picture
-// pixel i, written as whole vectors with the last overhanging into the next
-// pixel's, which overwrites it.
+template <int K, std::size_t... J>
+void StoreGroup(__m128i elements, std::uint8_t* out, std::index_sequence<J...>) {
+  (_mm_storeu_si128(reinterpret_cast<__m128i*>(out) + J, _mm_shuffle_epi32(elements, GroupLanes<K, J>())), ...);
+}
+
+// An exact enlargement by K in 32-bit elements: target pixels Ki to
+// Ki + K - 1 show picture pixel i. Four picture pixels make K whole
+// vectors, each one shuffle of them, so every byte is stored once. A
+// 16-bit pixel doubled is one 32-bit element, so an even factor there is
+// half of it in elements.
 template <typename Pixel, int K>
-void Multiplied(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
+void Enlarged(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
   const auto* in = reinterpret_cast<const Pixel*>(sourceRow);
   auto* to = reinterpret_cast<Pixel*>(out);
-  constexpr int Lanes = 16 / sizeof(Pixel);
+  constexpr int Times = sizeof(Pixel) == 4 ? K : K / 2;  // elements per picture pixel
+  constexpr int Group = 4 * K;                           // target pixels from four picture pixels
+  int x = 0;
+  if constexpr (sizeof(Pixel) == 4) {
+    for (; x + Group <= count; x += Group) {
+      const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x / K));
+      StoreGroup<Times>(four, reinterpret_cast<std::uint8_t*>(to + x), std::make_index_sequence<Times>{});
+    }
+  } else {
+    // A load holds eight pixels: two groups.
+    for (; x + 2 * Group <= count; x += 2 * Group) {
+      const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x / K));
+      StoreGroup<Times>(_mm_unpacklo_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x),
+                        std::make_index_sequence<Times>{});
+      StoreGroup<Times>(_mm_unpackhi_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x + Group),
+                        std::make_index_sequence<Times>{});
+    }
+  }
+  for (; x < count; ++x) to[x] = in[x / K];
+}
+
+// An exact enlargement by an odd K at 16 bits: target pixels Ki to
+// Ki + K - 1 show picture pixel i, written as whole vectors with the last
+// overhanging into the next pixel's, which overwrites it.
+template <int K>
+void Multiplied16(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
+  const auto* in = reinterpret_cast<const std::uint16_t*>(sourceRow);
+  auto* to = reinterpret_cast<std::uint16_t*>(out);
+  constexpr int Lanes = 8;
   constexpr int Stores = (K + Lanes - 1) / Lanes;
   int i = 0;
   for (; i * K + Stores * Lanes <= count; ++i) {
-    const __m128i v = sizeof(Pixel) == 4 ? _mm_set1_epi32(static_cast<int>(in[i]))
-                                         : _mm_set1_epi16(static_cast<std::int16_t>(in[i]));
+    const __m128i v = _mm_set1_epi16(static_cast<std::int16_t>(in[i]));
     for (int s = 0; s < Stores; ++s) _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i * K + s * Lanes), v);
   }
   for (int x = i * K; x < count; ++x) to[x] = in[x / K];
@@ -68,13 +87,26 @@ void Multiplied(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
 
 template <typename Pixel>
 void Multiplied(int factor, const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
-  switch (factor) {
-    case 3: Multiplied<Pixel, 3>(sourceRow, count, out); break;
-    case 4: Multiplied<Pixel, 4>(sourceRow, count, out); break;
-    case 5: Multiplied<Pixel, 5>(sourceRow, count, out); break;
-    case 6: Multiplied<Pixel, 6>(sourceRow, count, out); break;
-    case 7: Multiplied<Pixel, 7>(sourceRow, count, out); break;
-    default: Multiplied<Pixel, 8>(sourceRow, count, out); break;
+  if constexpr (sizeof(Pixel) == 4) {
+    switch (factor) {
+      case 2: Enlarged<Pixel, 2>(sourceRow, count, out); break;
+      case 3: Enlarged<Pixel, 3>(sourceRow, count, out); break;
+      case 4: Enlarged<Pixel, 4>(sourceRow, count, out); break;
+      case 5: Enlarged<Pixel, 5>(sourceRow, count, out); break;
+      case 6: Enlarged<Pixel, 6>(sourceRow, count, out); break;
+      case 7: Enlarged<Pixel, 7>(sourceRow, count, out); break;
+      default: Enlarged<Pixel, 8>(sourceRow, count, out); break;
+    }
+  } else {
+    switch (factor) {
+      case 2: Enlarged<Pixel, 2>(sourceRow, count, out); break;
+      case 3: Multiplied16<3>(sourceRow, count, out); break;
+      case 4: Enlarged<Pixel, 4>(sourceRow, count, out); break;
+      case 5: Multiplied16<5>(sourceRow, count, out); break;
+      case 6: Enlarged<Pixel, 6>(sourceRow, count, out); break;
+      case 7: Multiplied16<7>(sourceRow, count, out); break;
+      default: Enlarged<Pixel, 8>(sourceRow, count, out); break;
+    }
   }
 }
 
@@ -104,9 +136,35 @@ void Runs(const std::uint8_t* sourceRow, const Run* runs, std::size_t runCount, 
 }
 #endif
 
-// The picture row target row y shows (y inside dest).
-std::int64_t PictureRow(int y, const host::Rect& dest, int pictureHeight) {
-  return static_cast<std::int64_t>(y - dest.y) * pictureHeight / dest.height;
+// The picture rows target rows y, y + 1, ... show, from a first y inside
+// dest: (y - dest.y) * height / dest.height, stepped by adding, since a
+// division a row costs more than a short row's copy.
+class PictureRows {
+ public:
+  PictureRows(int y, const host::Rect& dest, int pictureHeight)
+      : height_(dest.height), whole_(pictureHeight / dest.height), part_(pictureHeight % dest.height) {
+    const std::int64_t n = static_cast<std::int64_t>(y - dest.y) * pictureHeight;
+    row_ = n / height_;
+    rest_ = n % height_;
+  }
+  std::int64_t Row() const { return row_; }
+  void Next() {
+    row_ += whole_;
+    rest_ += part_;
+    if (rest_ >= height_) {
+      rest_ -= height_;
+      ++row_;
+    }
+  }
+
+ private:
+  std::int64_t height_, whole_, part_, row_, rest_;
+};
+
+// The target rows inside dest, [y0, y1).
+std::pair<int, int> RowsInside(const host::Rect& dest, int targetHeight) {
+  const int y0 = std::clamp(dest.y, 0, std::max(targetHeight, 0));
+  return {y0, std::clamp(dest.y + dest.height, y0, std::max(targetHeight, 0))};
 }
 
 bool Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) {
@@ -156,11 +214,7 @@ void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std
   if (factor_ != 0 && count > 0) {
     // From picture column (x0 - dest.x) / factor, a whole pixel.
     const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
-    if (factor_ == 2 && bytesPerPixel == 4)
-      Doubled<std::uint32_t>(first, count, out);
-    else if (factor_ == 2)
-      Doubled<std::uint16_t>(first, count, out);
-    else if (bytesPerPixel == 4)
+    if (bytesPerPixel == 4)
       Multiplied<std::uint32_t>(factor_, first, count, out);
     else
       Multiplied<std::uint16_t>(factor_, first, count, out);
@@ -187,28 +241,36 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
   const bool drawable = Drawable(picture, dest, bpp);
   const auto [x0, x1] = MapColumns(picture, dest, target.width, drawable);
 
+  auto black = [&](int from, int to) {
+    for (int y = from; y < to; ++y) std::memset(base + static_cast<std::ptrdiff_t>(y) * target.pitch, 0, rowBytes);
+  };
+  if (!drawable || x1 == x0) {
+    black(0, target.height);
+    return;
+  }
+  const auto [y0, y1] = RowsInside(dest, target.height);
+  black(0, y0);
+  const std::size_t leftBytes = static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp);
+  const std::size_t rightBytes = static_cast<std::size_t>(target.width - x1) * static_cast<std::size_t>(bpp);
   const std::uint8_t* previous = nullptr;  // the last row drawn, and its picture row
   std::int64_t previousRow = -1;
-  for (int y = 0; y < target.height; ++y) {
+  PictureRows rows(y0, dest, picture.height);
+  for (int y = y0; y < y1; ++y, rows.Next()) {
     std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * target.pitch;
-    if (!drawable || x1 == x0 || y < dest.y || y >= dest.y + dest.height) {
-      std::memset(row, 0, rowBytes);
-      continue;
-    }
-    const std::int64_t sy = PictureRow(y, dest, picture.height);
+    const std::int64_t sy = rows.Row();
     if (sy == previousRow) {
       // Enlarged pictures repeat rows: copy the one already stretched.
       std::memcpy(row, previous, rowBytes);
       continue;
     }
     const auto* source = static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch;
-    std::memset(row, 0, static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp));
-    StretchRow(source, bpp, row + static_cast<std::ptrdiff_t>(x0) * bpp);
-    std::memset(row + static_cast<std::ptrdiff_t>(x1) * bpp, 0,
-                static_cast<std::size_t>(target.width - x1) * static_cast<std::size_t>(bpp));
+    if (leftBytes != 0) std::memset(row, 0, leftBytes);
+    StretchRow(source, bpp, row + leftBytes);
+    if (rightBytes != 0) std::memset(row + static_cast<std::ptrdiff_t>(x1) * bpp, 0, rightBytes);
     previous = row;
     previousRow = sy;
   }
+  black(y1, target.height);
 }
 
 Stretcher::Columns Stretcher::StretchRows(const host::Picture& picture, host::Rect dest, int targetWidth,
@@ -218,11 +280,11 @@ Stretcher::Columns Stretcher::StretchRows(const host::Picture& picture, host::Re
   const bool drawable = Drawable(picture, dest, bpp) && strip.height >= picture.height;
   const Columns columns = MapColumns(picture, dest, targetWidth, drawable);
   if (columns.x1 == columns.x0 || strip.width < columns.x1 - columns.x0) return Columns{0, 0};
-  const int y0 = std::clamp(dest.y, 0, std::max(targetHeight, 0));
-  const int y1 = std::clamp(dest.y + dest.height, y0, std::max(targetHeight, 0));
+  const auto [y0, y1] = RowsInside(dest, targetHeight);
   std::int64_t previousRow = -1;  // rows go down the picture: each is stretched once
-  for (int y = y0; y < y1; ++y) {
-    const std::int64_t sy = PictureRow(y, dest, picture.height);
+  PictureRows rows(y0, dest, picture.height);
+  for (int y = y0; y < y1; ++y, rows.Next()) {
+    const std::int64_t sy = rows.Row();
     if (sy != previousRow) {
       StretchRow(static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch, bpp,
                  static_cast<std::uint8_t*>(strip.pixels) + sy * strip.pitch);
