@@ -90,8 +90,10 @@ def readme(best, floor):
         ("preparation: tunnel (texture, tables)", None, "TunnelPrepare"),
         ("stretch 320 x 200 to 640 x 400", "Stretch/640/400/2", "Stretch/640/400/4"),
         ("memset of those bytes", "Memset/640/400/2", "Memset/640/400/4"),
+        ("the same memset, one call a row", "MemsetRows/640/400/2", "MemsetRows/640/400/4"),
         ("stretch 320 x 200 to 1920 x 1080", "Stretch/1920/1080/2", "Stretch/1920/1080/4"),
         ("memset of those bytes", "Memset/1920/1080/2", "Memset/1920/1080/4"),
+        ("the same memset, one call a row", "MemsetRows/1920/1080/2", "MemsetRows/1920/1080/4"),
         ("present, headless host, 640 x 360 client", None, "Present/640/360"),
         ("present, headless host, 1920 x 1080 client", None, "Present/1920/1080"),
     ]

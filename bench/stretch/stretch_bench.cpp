@@ -46,6 +46,23 @@ void Memset(benchmark::State& state) {
   }
 }
 
+// The same memset, one call per target row: the least any stretch that
+// writes row after row can take. One long memset can fill the target
+// without first reading its lines into the cache; rows are too short for
+// that.
+void MemsetRows(benchmark::State& state) {
+  const Sizes s = Of(state);
+  const std::size_t rowBytes = std::size_t(s.width) * s.bytes;
+  std::vector<std::uint8_t> target(rowBytes * s.height);
+  int value = 0;
+  for (auto _ : state) {
+    for (int y = 0; y < s.height; ++y) std::memset(target.data() + y * rowBytes, value & 255, rowBytes);
+    ++value;
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The window sizes of the program (640 wide) and a full-HD screen, at both
 // pixel sizes.
 #define STRETCH_SIZES                                                                         \
@@ -53,5 +70,6 @@ void Memset(benchmark::State& state) {
       benchmark::kMicrosecond)
 BENCHMARK(Stretch)->STRETCH_SIZES;
 BENCHMARK(Memset)->STRETCH_SIZES;
+BENCHMARK(MemsetRows)->STRETCH_SIZES;
 
 }  // namespace

@@ -386,16 +386,29 @@ void CTorus::DrawFaces(CDisplay& display) {
     rows[i] = Ext::Round(Projected[i].y);
   }
 
-  CSurface& back = *display.Back;
+  // The normals and back-face tests first, all faces in a row, as their
+  // long chains of extended-precision steps do not depend on one another;
+  // then the faces that are seen, drawn in the same order.
+  struct Seen {
+    std::int32_t face;  // draw list entry
+    std::int32_t intensity;
+  };
+  Seen seen[FaceCount];
+  int seenCount = 0;
   for (int k = 1; k <= FaceCount; ++k) {
     TorusFace& f = DrawList[k];
     const Vector3& p0 = Projected[f.Corner[0]];
     const Vector3& p1 = Projected[f.Corner[1]];
     const Vector3& p2 = Projected[f.Corner[2]];
     TriangleNormal(p0, p1, p2, f.Normal);
-    const std::int32_t intensity = Intensity(f.Normal);
-    if (!FacesCamera(p0, p1, p2)) continue;
+    seen[seenCount] = {k, Intensity(f.Normal)};
+    seenCount += FacesCamera(p0, p1, p2) ? 1 : 0;
+  }
 
+  CSurface& back = *display.Back;
+  for (int s = 0; s < seenCount; ++s) {
+    const TorusFace& f = DrawList[seen[s].face];
+    const std::int32_t intensity = seen[s].intensity;
     const std::int32_t x0 = columns[f.Corner[0]], y0 = rows[f.Corner[0]];
     const std::int32_t x1 = columns[f.Corner[1]], y1 = rows[f.Corner[1]];
     const std::int32_t x2 = columns[f.Corner[2]], y2 = rows[f.Corner[2]];
