@@ -28,14 +28,14 @@ void Span(const std::uint8_t* sourceRow, const std::uint32_t* columns, int count
 #if STRETCH_SSE2
 // Store j of a group shows, in its 32-bit lane l, the group's element
 // (4j + l) / K: the shuffle that builds it from the four loaded elements.
+// A constant rather than a call, so that an unoptimised build sees the
+// immediate too; in parentheses, since the shuffle may be a macro.
 template <int K, int J>
-constexpr int GroupLanes() {
-  return (4 * J + 0) / K | (4 * J + 1) / K << 2 | (4 * J + 2) / K << 4 | (4 * J + 3) / K << 6;
-}
+constexpr int GroupLanes = (4 * J + 0) / K | (4 * J + 1) / K << 2 | (4 * J + 2) / K << 4 | (4 * J + 3) / K << 6;
 
 template <int K, std::size_t... J>
 void StoreGroup(__m128i elements, std::uint8_t* out, std::index_sequence<J...>) {
-  (_mm_storeu_si128(reinterpret_cast<__m128i*>(out) + J, _mm_shuffle_epi32(elements, GroupLanes<K, J>())), ...);
+  (_mm_storeu_si128(reinterpret_cast<__m128i*>(out) + J, _mm_shuffle_epi32(elements, (GroupLanes<K, J>))), ...);
 }
 
 // An exact enlargement by K in 32-bit elements: target pixels Ki to
