@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 // SSE2 where the target has it, nothing wider (the same file builds for the
 // browser); the plain loop elsewhere, and for every map the vector ones do
@@ -33,9 +32,13 @@ void Span(const std::uint8_t* sourceRow, const std::uint32_t* columns, int count
 template <int K, int J>
 constexpr int GroupLanes = (4 * J + 0) / K | (4 * J + 1) / K << 2 | (4 * J + 2) / K << 4 | (4 * J + 3) / K << 6;
 
-template <int K, std::size_t... J>
-void StoreGroup(__m128i elements, std::uint8_t* out, std::index_sequence<J...>) {
-  (_mm_storeu_si128(reinterpret_cast<__m128i*>(out) + J, _mm_shuffle_epi32(elements, (GroupLanes<K, J>))), ...);
+// Stores J to Count - 1 of a group.
+template <int K, int J, int Count>
+void StoreGroup(__m128i elements, std::uint8_t* out) {
+  if constexpr (J < Count) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out) + J, _mm_shuffle_epi32(elements, (GroupLanes<K, J>)));
+    StoreGroup<K, J + 1, Count>(elements, out);
+  }
 }
 
 // An exact enlargement by K in 32-bit elements: target pixels Ki to
@@ -53,16 +56,14 @@ void Enlarged(const std::uint8_t* sourceRow, int count, std::uint8_t* out) {
   if constexpr (sizeof(Pixel) == 4) {
     for (; x + Group <= count; x += Group) {
       const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x / K));
-      StoreGroup<Times>(four, reinterpret_cast<std::uint8_t*>(to + x), std::make_index_sequence<Times>{});
+      StoreGroup<Times, 0, Times>(four, reinterpret_cast<std::uint8_t*>(to + x));
     }
   } else {
     // A load holds eight pixels: two groups.
     for (; x + 2 * Group <= count; x += 2 * Group) {
       const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x / K));
-      StoreGroup<Times>(_mm_unpacklo_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x),
-                        std::make_index_sequence<Times>{});
-      StoreGroup<Times>(_mm_unpackhi_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x + Group),
-                        std::make_index_sequence<Times>{});
+      StoreGroup<Times, 0, Times>(_mm_unpacklo_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x));
+      StoreGroup<Times, 0, Times>(_mm_unpackhi_epi16(eight, eight), reinterpret_cast<std::uint8_t*>(to + x + Group));
     }
   }
   for (; x < count; ++x) to[x] = in[x / K];
