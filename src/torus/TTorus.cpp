@@ -155,41 +155,33 @@ void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t
   }
   if (y1 >= ScreenRows || y3 < 0) return;
 
-  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. The
-  // accumulators advance on off-screen rows too: at row y each holds its
-  // slope times the rows from its start, modulo 2^32 as repeated adding
-  // leaves it, so the walk starts at the first row on the screen. A slope
-  // whose rows all lie off the screen is not needed.
+  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. Rows above
+  // vertex 2 lie between A and B, the rest between C and B, walked as one
+  // run of rows. The accumulators advance on off-screen rows too: at row y
+  // each holds its slope times the rows from its start vertex, modulo 2^32
+  // as repeated adding leaves it (C's before vertex 2 unused), so the walk
+  // starts at the first row on the screen. A slope whose rows all lie off
+  // the screen is not needed.
   auto steps = [](std::int32_t from, std::int32_t to, std::int32_t slope) {
     return static_cast<std::int32_t>((static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from)) *
                                      static_cast<std::uint32_t>(slope));
   };
-  // The long edge's slope is the same in both halves: worked out once, when
-  // either half has rows.
+  const std::int32_t from = std::max(y1, 0);
+  const std::int32_t upperTo = std::min(y2, ScreenRows);
+  const bool lower = y2 < y3;
+  const std::int32_t to = lower ? (y3 < ScreenRows ? y3 + 1 : ScreenRows) : upperTo;
+  // The long edge's slope is the same for all rows: worked out once, when
+  // the triangle has rows.
   const std::int32_t db = y1 < y3 ? Slope(x3 - x1, y3 - y1) : 0;
-  if (y1 < y2) {
-    const std::int32_t from = std::max(y1, 0), to = std::min(y2, ScreenRows);
-    if (from < to) {
-      const std::int32_t da = Slope(x2 - x1, y2 - y1);
-      std::int32_t a = steps(y1, from, da), b = steps(y1, from, db);
-      for (std::int32_t y = from; y < to; ++y) {
-        Span(rows, EdgeColumn(x1, a), EdgeColumn(x1, b), y, colour);
-        a = Add32(a, da);
-        b = Add32(b, db);
-      }
-    }
-  }
-  if (y2 < y3) {
-    const std::int32_t from = std::max(y2, 0), to = y3 < ScreenRows ? y3 + 1 : ScreenRows;
-    if (from < to) {
-      const std::int32_t dc = Slope(x3 - x2, y3 - y2);
-      std::int32_t c = steps(y2, from, dc), b = steps(y1, from, db);
-      for (std::int32_t y = from; y < to; ++y) {
-        Span(rows, EdgeColumn(x2, c), EdgeColumn(x1, b), y, colour);
-        c = Add32(c, dc);
-        b = Add32(b, db);
-      }
-    }
+  const std::int32_t da = y1 < y2 && from < upperTo ? Slope(x2 - x1, y2 - y1) : 0;
+  const std::int32_t dc = lower && std::max(y2, 0) < to ? Slope(x3 - x2, y3 - y2) : 0;
+  std::int32_t a = steps(y1, from, da), b = steps(y1, from, db), c = steps(y2, from, dc);
+  for (std::int32_t y = from; y < to; ++y) {
+    const bool above = y < y2;
+    Span(rows, EdgeColumn(above ? x1 : x2, above ? a : c), EdgeColumn(x1, b), y, colour);
+    a = Add32(a, da);
+    b = Add32(b, db);
+    c = Add32(c, dc);
   }
 }
 

@@ -52,6 +52,8 @@ std::int32_t Column(std::int32_t x, std::int32_t accumulator) {
 
 std::int32_t Wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
+}  // namespace
+
 void FillTriangle(CSurface& back, int x1, int y1, int x2, int y2, int x3, int y3,
                   std::uint32_t colour) {
   if (!(y2 > y1)) std::swap(x1, x2), std::swap(y1, y2);
@@ -76,8 +78,6 @@ void FillTriangle(CSurface& back, int x1, int y1, int x2, int y2, int x3, int y3
     }
   }
 }
-
-}  // namespace
 
 void TorusFrame(CTorus& torus, CDisplay& display, std::int32_t t) {
   CSurface& back = *display.Back;

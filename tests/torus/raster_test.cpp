@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "harness.h"
+#include "plain.h"
 #include "torus/TTorus.h"
 
 namespace {
@@ -190,6 +192,50 @@ TEST_P(TorusRaster, FarOffScreenTrianglesDrawNothing) {
   EXPECT_EQ(lit[2], 0);
   EXPECT_EQ(lit[3], 0);
   EXPECT_EQ(lit[4], 0);
+}
+
+// Random triangles drawn over one another in changing colours, by the
+// filler and by the plain walk: many with two corners on one row, many
+// reaching past the screen's edges, a few far out where the accumulators
+// are large. The two pictures are compared after every batch.
+TEST_P(TorusRaster, TrianglesMatchThePlainWalk) {
+  std::mt19937 random(20261225);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  std::vector<std::uint32_t> fast(320 * 200), slow(320 * 200);
+  auto read = [&](std::vector<std::uint32_t>& out) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) out[static_cast<std::size_t>(y * 320 + x)] = display.Back->GetPixel(x, y);
+  };
+  struct Corners {
+    int v[6];
+    std::uint32_t colour;
+  };
+  for (int batch = 0; batch < 200; ++batch) {
+    std::vector<Corners> triangles(50);
+    for (Corners& t : triangles) {
+      const int kind = pick(0, 9);
+      const int spread = kind < 5 ? 0 : kind < 9 ? 1 : 2;
+      const int cx = pick(-40, 360), cy = pick(-40, 240);
+      for (int k = 0; k < 3; ++k) {
+        const int r = spread == 0 ? 12 : spread == 1 ? 200 : 3000;
+        t.v[2 * k] = cx + pick(-r, r);
+        t.v[2 * k + 1] = cy + pick(-r, r);
+      }
+      // Flat tops and bottoms, and all three on one row.
+      if (pick(0, 2) == 0) t.v[3] = t.v[pick(0, 1) == 0 ? 1 : 5];
+      if (pick(0, 9) == 0) t.v[5] = t.v[1] = t.v[3];
+      t.colour = display.Back->RGBToColor(BYTE(pick(1, 255)), BYTE(pick(0, 255)), BYTE(pick(0, 255)));
+    }
+    Clear();
+    for (const Corners& t : triangles)
+      CTorus::FillTriangle(display, t.v[0], t.v[1], t.v[2], t.v[3], t.v[4], t.v[5], t.colour);
+    read(fast);
+    Clear();
+    for (const Corners& t : triangles)
+      plain::FillTriangle(*display.Back, t.v[0], t.v[1], t.v[2], t.v[3], t.v[4], t.v[5], t.colour);
+    read(slow);
+    ASSERT_EQ(fast, slow) << "batch " << batch;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, TorusRaster, ::testing::Values(16, 32),
