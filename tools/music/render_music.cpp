@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "offline_run.h"
@@ -17,9 +18,11 @@ void Put(std::string& out, std::uint32_t v, int bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: render-music OUT.wav (run where music.mid is)\n");
-    return 2;
+  // An option is never an output name: `--help` must not become a file.
+  if (argc != 2 || argv[1][0] == '-') {
+    const bool help = argc == 2 && std::strcmp(argv[1], "--help") == 0;
+    std::fprintf(help ? stdout : stderr, "usage: render-music OUT.wav (run where music.mid is)\n");
+    return help ? 0 : 2;
   }
   headless::Reset(music::FineClock());
   const music::OfflineRun run = music::RunProgramOffline();
