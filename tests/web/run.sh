@@ -14,6 +14,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bash "$root/scripts/install-packages.sh" "$root/web/packages.txt" "$here/packages.txt" ||
   { echo "FAIL: cannot install the suite's packages"; exit 1; }
+command -v npm >/dev/null || bash "$root/scripts/install-packages.sh" "$root/web/npm.txt" ||
+  { echo "FAIL: cannot install npm"; exit 1; }
 # The page's synthesizer and the test's browser driver, as the lockfile pins them.
 (cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci in web/"; exit 1; }
 
