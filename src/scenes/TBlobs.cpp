@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "driver/_frameloop.h"
 #include "runtime/_numbers.h"
 #include "runtime/_round.h"
+#include "_pixelrows.h"
 
 const BlobFrequency BlobFrequencies[BlobCount] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 
@@ -53,9 +53,6 @@ const std::uint8_t* FieldRow(std::int32_t dy) {
   const std::int32_t a = dy < 0 ? -dy : dy;
   return FieldTable() + std::size_t(std::min(a, FieldReach + 1)) * FieldStride;
 }
-
-template <int Depth>
-using PixelOf = std::conditional_t<Depth == 16, std::uint16_t, std::uint32_t>;
 
 // Pixels px0..width-1 of one row from the five blobs' term rows (row[b][px]
 // is blob b's term at column px), through the palette by capped sum.
@@ -116,11 +113,7 @@ void DrawField(CSurface& back, std::int32_t width, std::int32_t height,
     const int v = 255 - m;
     palette[m] = back.RGBToColor(20, static_cast<BYTE>(255 - v), static_cast<BYTE>((44 - v) & 255));
   }
-  PixelOf<Depth>* const* backRows;
-  if constexpr (Depth == 16)
-    backRows = back.Rows16;
-  else
-    backRows = back.Rows32;
+  PixelOf<Depth>* const* backRows = RowsOf<Depth>(back);
 
   // Every blob's terms along a row lie in its table row when the row's
   // columns stay within FieldHalf of the blob; always so at 320 x 200.

@@ -1,29 +1,18 @@
 #include "TBump.h"
 
 #include <cmath>
-#include <type_traits>
 #include <vector>
 
 #include "driver/_frameloop.h"
 #include "runtime/_extended.h"
 #include "_exactdiv.h"
+#include "_pixelrows.h"
 
 namespace {
 
 constexpr std::int32_t LightRadiusX = 85;
 constexpr std::int32_t LightRadiusY = 45;
 constexpr std::int32_t LightMapSize = 256;
-
-template <int Depth>
-using PixelOf = std::conditional_t<Depth == 16, std::uint16_t, std::uint32_t>;
-
-template <int Depth>
-PixelOf<Depth>* const* RowsOf(const CSurface& surface) {
-  if constexpr (Depth == 16)
-    return surface.Rows16;
-  else
-    return surface.Rows32;
-}
 
 // The red component as CSurface::ColorToRGB unpacks it.
 template <int Depth>

@@ -46,29 +46,31 @@ struct DepthKey {
   std::int32_t face;
 };
 
-// SortFaces on the keys alone: the same comparisons and the same exchanges,
-// so the same order, with 8-byte entries moved instead of whole records.
-void SortKeys(DepthKey* list, std::uint16_t lo, std::uint16_t hi) {
+// SortFaces' Hoare quicksort on any records with a depth: for the draw list,
+// and for the keys alone (8-byte entries moved instead of whole records),
+// with the same comparisons and the same exchanges, so the same order.
+template <typename Record, typename DepthOf>
+void HoareSort(Record* list, std::uint16_t lo, std::uint16_t hi, DepthOf depth) {
   int i = lo;
   int j = hi;
-  const float pivot = list[(lo + hi) / 2].z;
+  const float pivot = depth(list[(lo + hi) / 2]);
   do {
-    while (list[i].z > pivot) ++i;
-    while (list[j].z < pivot) --j;
+    while (depth(list[i]) > pivot) ++i;
+    while (depth(list[j]) < pivot) --j;
     if (i <= j) {
       std::swap(list[i], list[j]);
       ++i;
       --j;
     }
   } while (j > i);
-  if (lo < j) SortKeys(list, lo, static_cast<std::uint16_t>(j));
-  if (i < hi) SortKeys(list, static_cast<std::uint16_t>(i), hi);
+  if (lo < j) HoareSort(list, lo, static_cast<std::uint16_t>(j), depth);
+  if (i < hi) HoareSort(list, static_cast<std::uint16_t>(i), hi, depth);
 }
 
 // The keys list[1..n] far to near by a radix sort on the depth's bits. When
 // no two depths are equal (and none is NaN) a non-increasing order is
-// unique, so it is SortKeys' order; otherwise the order of equal depths is
-// SortKeys' own, and false says it must be sorted that way instead.
+// unique, so it is SortFaces' order; otherwise the order of equal depths is
+// SortFaces' own, and false says it must be sorted that way instead.
 bool SortDistinctKeys(DepthKey* list, int n) {
   DepthKey spare[CTorus::FaceCount + 1];
   if (n > CTorus::FaceCount) return false;
@@ -362,7 +364,7 @@ void CTorus::DrawFaces(CDisplay& display) {
   }
   if (!SortDistinctKeys(keys, FaceCount)) {
     for (int i = 0; i < FaceCount; ++i) keys[i + 1] = {centres[i].z, i};
-    SortKeys(keys, 1, FaceCount);
+    HoareSort(keys, 1, FaceCount, [](const DepthKey& k) { return k.z; });
   }
   for (int k = 1; k <= FaceCount; ++k) {
     TorusFace& d = DrawList[k];
@@ -416,20 +418,7 @@ void CTorus::DrawFaces(CDisplay& display) {
 }
 
 void CTorus::SortFaces(std::uint16_t lo, std::uint16_t hi) {
-  int i = lo;
-  int j = hi;
-  const float pivot = DrawList[(lo + hi) / 2].Centre.z;
-  do {
-    while (DrawList[i].Centre.z > pivot) ++i;
-    while (DrawList[j].Centre.z < pivot) --j;
-    if (i <= j) {
-      std::swap(DrawList[i], DrawList[j]);
-      ++i;
-      --j;
-    }
-  } while (j > i);
-  if (lo < j) SortFaces(lo, static_cast<std::uint16_t>(j));
-  if (i < hi) SortFaces(static_cast<std::uint16_t>(i), hi);
+  HoareSort(DrawList, lo, hi, [](const TorusFace& f) { return f.Centre.z; });
 }
 
 void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int32_t y,

@@ -171,7 +171,6 @@ struct Sequencer::State {
   MidiSong song;
   std::vector<std::uint64_t> eventFrames;  // each event's sample frame, from song.events
   std::uint64_t lengthFrames = 0;
-  std::string soundFont;
 
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
@@ -371,7 +370,6 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   if (!soundFont && !broken.empty())
     return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(broken));
   if (!soundFont) return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::NoSoundFont, soundFontsLooked);
-  state->soundFont = *soundFont;
   // Samples are read when an instrument is first selected, not all at once:
   // a General MIDI soundfont is far larger than what one song uses.
   fluid_settings_setint(state->settings, "synth.dynamic-sample-loading", 1);
@@ -387,8 +385,8 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   // Reading the soundfont's directory takes a few tens of milliseconds; a
   // damaged soundfont fails here, so the open fails instead of playing
   // silence.
-  if (fluid_synth_sfload(state->synth, state->soundFont.c_str(), 1) == FLUID_FAILED)
-    return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(state->soundFont));
+  if (fluid_synth_sfload(state->synth, soundFont->c_str(), 1) == FLUID_FAILED)
+    return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(*soundFont));
 
   State* raw = state.get();
   const host::AudioFill fill = [](void* user, float* stereo, int frames) {
