@@ -5,19 +5,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include "long_double.h"
 #include "runtime/_extended.h"
 
 namespace {
-
-constexpr bool HardwareIsX87 = LDBL_MANT_DIG == 64;
-
-SoftExtended FromLongDouble(long double v) {
-  if (v == 0) return {};
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(v), &exponent);  // in [0.5, 1)
-  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  return SoftExtended::FromParts(v < 0, mantissa, exponent - 1);
-}
 
 // One unit in the last place of a 64-bit mantissa at v, but no less than the
 // software series' resolution, which decides next to the zeros.

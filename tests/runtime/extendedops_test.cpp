@@ -9,21 +9,13 @@
 #include <cstring>
 #include <functional>
 
+#include "long_double.h"
 #include "runtime/_extendedops.h"
 
 namespace {
 
-constexpr bool HardwareIsX87 = LDBL_MANT_DIG == 64;
-
 using Hw = ExtendedOnHardware;
 using Sw = ExtendedInSoftware;
-
-SoftExtended FromLongDouble(long double v) {
-  if (v == 0) return {};
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(v), &exponent);
-  return SoftExtended::FromParts(v < 0, static_cast<std::uint64_t>(std::ldexp(fraction, 64)), exponent - 1);
-}
 
 std::uint32_t Bits(float v) {
   std::uint32_t b;
