@@ -1,6 +1,6 @@
-// The present of the SDL host: the stretch alone, the whole present into a
-// real window as the host does it, and for comparison a streaming texture
-// drawn by each SDL renderer. Window benchmarks need a display and are
+// The present of the SDL host: the whole present into a real window as the
+// host does it, and for comparison a streaming texture drawn by each SDL
+// renderer (the stretch alone is in bench/stretch). Window benchmarks need a display and are
 // skipped without one:
 //   xvfb-run -s "-screen 0 1920x1080x24" build/release/bench/sdl/sdl_bench
 // On a server with shared memory the host sends row copies out of a strip;
@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "host.h"
-#include "stretch.h"
 
 namespace {
 
@@ -54,24 +53,6 @@ bool HaveDisplay() {
 void Sizes(benchmark::internal::Benchmark* b) {
   b->Args({640, 360})->Args({1920, 1080});
 }
-
-// The stretch alone, into memory: 32-bit and 16-bit pixels.
-void BM_Stretch(benchmark::State& state) {
-  const int w = static_cast<int>(state.range(0));
-  const int h = static_cast<int>(state.range(1));
-  const int bits = static_cast<int>(state.range(2));
-  const BackBuffer back(bits);
-  const int bytes = bits / 8;
-  std::vector<std::uint8_t> target(static_cast<std::size_t>(w) * h * bytes);
-  stretch::Stretcher stretcher;
-  for (auto _ : state) {
-    stretcher.Run(back.Picture(), host::Rect{0, 0, w, h}, stretch::Target{target.data(), w, h, w * bytes, bytes});
-    benchmark::DoNotOptimize(target.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetLabel(std::to_string(bits) + "-bit");
-}
-BENCHMARK(BM_Stretch)->Args({640, 360, 32})->Args({1920, 1080, 32})->Args({640, 360, 16})->Args({1920, 1080, 16});
 
 // The host's whole present, in a borderless window of the client size. Each
 // present waits until the server has finished the one before the last, so
