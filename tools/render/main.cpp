@@ -14,7 +14,6 @@
 // leaves no cut-short file; Ctrl+C ends a recording early with code 130.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <cstdio>
@@ -149,10 +148,11 @@ int RenderScene(const render::Options& options) {
   render::Progress progress(frames.Count(), !options.quiet && isatty(STDERR_FILENO) != 0);
   long long written = 0;
   bool failed = false;
+  std::vector<std::uint8_t> rgb;  // one frame's pixels, kept between frames
   headless::ObservePresents([&](const host::Picture& picture, int index) {
     const int frame = index + 1;
     if (failed || !frames.Contains(frame) || display->Back == nullptr) return;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(picture.width) * picture.height * 3);
+    rgb.resize(static_cast<std::size_t>(picture.width) * picture.height * 3);  // every byte written below
     const CSurface& back = *display->Back;
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
@@ -165,13 +165,9 @@ int RenderScene(const render::Options& options) {
       }
     }
     const std::string path = options.out + "/" + options.scene + "-" + std::to_string(frame) + ".png";
-    errno = 0;
-    if (!render::WritePng(path, picture.width, picture.height, rgb)) {
-      const int cause = errno;
-      // A picture cut short must not pass for a whole one.
-      std::remove(path.c_str());
-      std::fprintf(stderr, "demo-render: cannot write %s%s%s\n", path.c_str(), cause != 0 ? ": " : "",
-                   cause != 0 ? std::strerror(cause) : "");
+    const std::string problem = render::WritePng(path, picture.width, picture.height, rgb);
+    if (!problem.empty()) {
+      std::fprintf(stderr, "demo-render: %s\n", problem.c_str());
       failed = true;
       return;
     }
@@ -257,14 +253,9 @@ int RecordAll(const render::Options& options) {
   }
 
   if (!options.quiet) {
-    int frames = outcome.presents;
-    if (options.frames) {
-      // Chosen frames up to where the run stopped, counted by range.
-      frames = 0;
-      const int step = options.frames->Step();
-      for (const auto& [first, end] : options.frames->Ranges())
-        if (first <= outcome.presents) frames += (std::min(end, outcome.presents) - first) / step + 1;
-    }
+    // Chosen frames up to where the run stopped.
+    int frames =
+        options.frames ? static_cast<int>(options.frames->CountThrough(outcome.presents)) : outcome.presents;
     std::string padding;
 #ifndef _WIN32
     if (encoder != nullptr) {

@@ -99,9 +99,10 @@ bool FrameList::Contains(int frame) const {
   return it != ranges_.end() && it->first <= frame && (frame - it->first) % step_ == 0;
 }
 
-long long FrameList::Count() const {
+long long FrameList::CountThrough(int last) const {
   long long n = 0;
-  for (const auto& r : ranges_) n += (r.second - r.first) / step_ + 1;
+  for (const auto& [first, end] : ranges_)
+    if (first <= last) n += (std::min(end, last) - first) / step_ + 1;
   return n;
 }
 

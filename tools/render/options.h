@@ -22,8 +22,9 @@ class FrameList {
   static FrameList Range(int first, int last);
 
   bool Contains(int frame) const;
-  long long Count() const;
-  int First() const { return ranges_.front().first; }
+  long long Count() const { return CountThrough(Last()); }
+  // The frames of the list up to `last`.
+  long long CountThrough(int last) const;
   int Last() const { return ranges_.back().second; }
   // One unbroken run of frames.
   bool Contiguous() const { return ranges_.size() == 1 && step_ == 1; }

@@ -1,7 +1,6 @@
 #include "record.h"
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -311,14 +310,8 @@ std::string FolderSink::FileName(int frame) {
 }
 
 bool FolderSink::Frame(int frame, const headless::Presented& image, const AudioTrack&) {
-  const std::string path = folder_ + "/" + FileName(frame);
-  errno = 0;
-  if (WritePng(path, image.clientWidth, image.clientHeight, image.rgb)) return true;
-  const int cause = errno;
-  // A picture cut short must not pass for a whole one.
-  std::remove(path.c_str());
-  error_ = "cannot write " + path + (cause != 0 ? std::string(": ") + std::strerror(cause) : std::string());
-  return false;
+  error_ = WritePng(folder_ + "/" + FileName(frame), image.clientWidth, image.clientHeight, image.rgb);
+  return error_.empty();
 }
 
 }  // namespace render
