@@ -10,8 +10,6 @@
 #include "driver/_demo.h"
 #include "png.h"
 #include "presentation/_ddraw.h"
-#include "presentation/_surface.h"
-#include "stretch.h"
 
 namespace render {
 
@@ -138,47 +136,6 @@ class ShotQueue {
   bool closed_ = false;
 };
 
-// The client area as the window shows it: the host's own stretch, then
-// 8-bit RGB as the surfaces unpack their colours.
-class ClientPainter {
- public:
-  const headless::Presented& Paint(const Shot& shot) {
-    const int bytes = shot.bitsPerPixel / 8;
-    const host::Picture picture{shot.pixels.data(), shot.width, shot.height, shot.width * bytes, shot.bitsPerPixel};
-    const std::size_t pixels = static_cast<std::size_t>(shot.clientWidth) * static_cast<std::size_t>(shot.clientHeight);
-    client_.resize(pixels * static_cast<std::size_t>(bytes));
-    stretcher_.Run(picture, shot.dest, stretch::Target{client_.data(), shot.clientWidth, shot.clientHeight,
-                                                       shot.clientWidth * bytes, bytes});
-    image_.clientWidth = shot.clientWidth;
-    image_.clientHeight = shot.clientHeight;
-    image_.dest = shot.dest;
-    image_.rgb.resize(pixels * 3);
-    std::uint8_t* out = image_.rgb.data();
-    if (bytes == 2) {
-      const auto* in = reinterpret_cast<const std::uint16_t*>(client_.data());
-      for (std::size_t i = 0; i < pixels; ++i, out += 3) {
-        const std::uint32_t v = in[i];
-        out[0] = Expand5[(v >> 11) & 31];
-        out[1] = Expand6[(v >> 5) & 63];
-        out[2] = Expand5[v & 31];
-      }
-    } else {
-      const auto* in = reinterpret_cast<const std::uint32_t*>(client_.data());
-      for (std::size_t i = 0; i < pixels; ++i, out += 3) {
-        out[0] = static_cast<std::uint8_t>(in[i] >> 16);
-        out[1] = static_cast<std::uint8_t>(in[i] >> 8);
-        out[2] = static_cast<std::uint8_t>(in[i]);
-      }
-    }
-    return image_;
-  }
-
- private:
-  stretch::Stretcher stretcher_;
-  std::vector<std::uint8_t> client_;
-  headless::Presented image_{};
-};
-
 }  // namespace
 
 RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio, const std::function<bool()>& stop,
@@ -235,10 +192,12 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   std::atomic<bool> failed{false};
   std::atomic<int> lastWritten{0};
   std::thread writer([&] {
-    ClientPainter painter;
+    headless::ClientImage client;
     Shot shot;
     while (shots.Pop(shot)) {
-      if (!failed && sink.Frame(shot.frame, painter.Paint(shot), track))
+      const int bytes = shot.bitsPerPixel / 8;
+      const host::Picture picture{shot.pixels.data(), shot.width, shot.height, shot.width * bytes, shot.bitsPerPixel};
+      if (!failed && sink.Frame(shot.frame, client.Paint(picture, shot.dest, shot.clientWidth, shot.clientHeight), track))
         lastWritten = shot.frame;
       else
         failed = true;

@@ -39,13 +39,7 @@ struct State {
   void* audioUser = nullptr;
   int audioRate = 0;
   std::vector<float> audio;
-  // The captured frame's way: the picture in 0x00RRGGBB, its rows stretched
-  // by the hosts' one stretch, then packed to RGB8.
-  std::vector<std::uint32_t> pictureRGB;
-  std::vector<std::uint32_t> strip;
-  std::vector<stretch::RowCopy> copies;
-  std::vector<std::uint8_t> packed;
-  stretch::Stretcher stretcher;
+  headless::ClientImage client;  // the kept frames' painter
   std::vector<headless::SoundReport> soundReports;
 };
 
@@ -118,6 +112,57 @@ void ConvertToRGB(const host::Picture& picture, std::uint32_t* out) {
 }  // namespace
 
 namespace headless {
+
+// The picture in 0x00RRGGBB, so one stretch serves every depth; each picture
+// row the client shows stretched once into the strip and packed once to
+// RGB8, then copied to every client row that shows it.
+struct ClientImage::Buffers {
+  std::vector<std::uint32_t> pictureRGB;
+  std::vector<std::uint32_t> strip;
+  std::vector<stretch::RowCopy> copies;
+  std::vector<std::uint8_t> packed;
+  stretch::Stretcher stretcher;
+};
+
+ClientImage::ClientImage() : buffers_(std::make_unique<Buffers>()) {}
+ClientImage::~ClientImage() = default;
+
+const Presented& ClientImage::Paint(const host::Picture& picture, host::Rect dest, int clientWidth,
+                                    int clientHeight) {
+  Buffers& b = *buffers_;
+  image_.clientWidth = clientWidth;
+  image_.clientHeight = clientHeight;
+  image_.dest = dest;
+  image_.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
+                        static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
+                    0);
+  const int width = std::max(clientWidth, 0);
+  const int pictureWidth = std::max(picture.width, 0);
+  const int pictureHeight = std::max(picture.height, 0);
+  b.pictureRGB.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
+  ConvertToRGB(picture, b.pictureRGB.data());
+  b.strip.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(pictureHeight));
+  const auto [x0, x1] = b.stretcher.StretchRows(
+      host::Picture{b.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest, width,
+      std::max(clientHeight, 0), stretch::Target{b.strip.data(), width, pictureHeight, width * 4, 4}, b.copies);
+  const std::size_t span = static_cast<std::size_t>(x1 - x0) * 3;
+  b.packed.resize(span);
+  int packedRow = -1;
+  for (const stretch::RowCopy& copy : b.copies) {
+    if (copy.stripRow != packedRow) {
+      const std::uint32_t* from = b.strip.data() + static_cast<std::size_t>(copy.stripRow) * width;
+      std::uint8_t* out = b.packed.data();
+      for (int i = 0; i < x1 - x0; ++i, out += 3) {
+        out[0] = static_cast<std::uint8_t>(from[i] >> 16);
+        out[1] = static_cast<std::uint8_t>(from[i] >> 8);
+        out[2] = static_cast<std::uint8_t>(from[i]);
+      }
+      packedRow = copy.stripRow;
+    }
+    std::memcpy(&image_.rgb[(static_cast<std::size_t>(copy.targetY) * width + x0) * 3], b.packed.data(), span);
+  }
+  return image_;
+}
 
 void Reset(const Config& config) {
   State& s = S();
@@ -246,39 +291,9 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   if (s.observer) s.observer(picture, s.presents);
   if (s.clientObserver) s.clientObserver(picture, dest, clientWidth, clientHeight, s.presents);
   if (s.config.keepFrames) {
-    headless::Presented frame{clientWidth, clientHeight, dest, {}};
-    frame.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
-                         static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
-                     0);
-    // Each picture row the client shows is stretched once into the strip and
-    // packed once to RGB8, then copied to every client row that shows it.
-    const int width = std::max(clientWidth, 0);
-    const int pictureWidth = std::max(picture.width, 0);
-    const int pictureHeight = std::max(picture.height, 0);
-    s.pictureRGB.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
-    ConvertToRGB(picture, s.pictureRGB.data());
-    s.strip.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(pictureHeight));
-    const auto [x0, x1] = s.stretcher.StretchRows(
-        host::Picture{s.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest, width,
-        std::max(clientHeight, 0), stretch::Target{s.strip.data(), width, pictureHeight, width * 4, 4}, s.copies);
-    const std::size_t span = static_cast<std::size_t>(x1 - x0) * 3;
-    s.packed.resize(span);
-    int packedRow = -1;
-    for (const stretch::RowCopy& copy : s.copies) {
-      if (copy.stripRow != packedRow) {
-        const std::uint32_t* from = s.strip.data() + static_cast<std::size_t>(copy.stripRow) * width;
-        std::uint8_t* out = s.packed.data();
-        for (int i = 0; i < x1 - x0; ++i, out += 3) {
-          out[0] = static_cast<std::uint8_t>(from[i] >> 16);
-          out[1] = static_cast<std::uint8_t>(from[i] >> 8);
-          out[2] = static_cast<std::uint8_t>(from[i]);
-        }
-        packedRow = copy.stripRow;
-      }
-      std::memcpy(&frame.rgb[(static_cast<std::size_t>(copy.targetY) * width + x0) * 3], s.packed.data(), span);
-    }
+    const headless::Presented& frame = s.client.Paint(picture, dest, clientWidth, clientHeight);
     if (s.config.keepLastOnly) s.frames.clear();
-    s.frames.push_back(std::move(frame));
+    s.frames.push_back(frame);
   }
   ++s.presents;
   Release();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,24 @@ void ObserveCalls(CallObserver observer);
 int PresentCount();
 int VerticalBlankCount();
 const std::vector<Presented>& Frames();
+
+// The client area as the window shows a picture: the hosts' one stretch,
+// then 8-bit RGB as the surfaces unpack their colours, black outside dest.
+// What the kept frames hold; a recorder paints its frames with one too.
+// Buffers are kept between calls; the image is valid until the next Paint.
+class ClientImage {
+ public:
+  ClientImage();
+  ~ClientImage();
+  ClientImage(const ClientImage&) = delete;
+  ClientImage& operator=(const ClientImage&) = delete;
+  const Presented& Paint(const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight);
+
+ private:
+  struct Buffers;
+  std::unique_ptr<Buffers> buffers_;
+  Presented image_{};
+};
 
 struct Box {
   std::string caption;
