@@ -35,7 +35,7 @@ double Rms(const OfflineRun& run, std::uint64_t fromMicros, std::uint64_t toMicr
 
 headless::Config FineClock() {
   headless::Config config;
-  config.tickReadMicros = 100;
+  config.tickReadMicros = headless::RecordingTickReadMicros;
   return config;
 }
 

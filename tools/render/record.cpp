@@ -143,7 +143,7 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   headless::Config config;
   config.screen = host::ScreenMode{options.screenWidth, options.screenHeight, options.depth, RefreshHz};
   config.tick0 = options.tick0;
-  config.tickReadMicros = RecordingTickReadMicros;
+  config.tickReadMicros = headless::RecordingTickReadMicros;
   config.audio = audio != nullptr;
   headless::Reset(config);
 

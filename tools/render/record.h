@@ -14,11 +14,6 @@
 
 namespace render {
 
-// What a tick read costs on the recording clock. A paced frame makes at least
-// 17 reads (its start, 15 ms of polling, the time test); at 0.1 ms a read
-// they fit one 1/60 s refresh, as on a real machine, where the tests' 1 ms a
-// read makes such a frame miss its vertical blank.
-inline constexpr std::uint32_t RecordingTickReadMicros = 100;
 inline constexpr int RefreshHz = 60;
 inline constexpr int SampleRate = 44100;  // the sequencer's rate
 inline constexpr int SamplesPerRefresh = SampleRate / RefreshHz;

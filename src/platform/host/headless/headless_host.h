@@ -13,6 +13,13 @@
 
 namespace headless {
 
+// What a tick read costs on the recording clock, which recordings and the
+// music's offline runs share. A paced frame makes at least 17 reads (its
+// start, 15 ms of polling, the time test); at 0.1 ms a read they fit one
+// 1/60 s refresh, as on a real machine, where the tests' 1 ms a read makes
+// such a frame miss its vertical blank.
+inline constexpr std::uint32_t RecordingTickReadMicros = 100;
+
 struct Config {
   host::ScreenMode screen{1920, 1080, 32, 60};
   host::FrameMetrics frame{4, 4, 19};
