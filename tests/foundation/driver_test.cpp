@@ -39,15 +39,6 @@ void ExpectCleanTeardown() {
   EXPECT_EQ(MidiDevice, 0) << "the music is closed";
 }
 
-bool AllBlack(const host::Picture& p) {
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
-    for (int i = 0; i < p.width * p.bitsPerPixel / 8; ++i)
-      if (row[i] != 0) return false;
-  }
-  return true;
-}
-
 TEST(Driver, EscapeInTheFirstSceneEndsTheRun) {
   harness::ResetProgram({});
   headless::AtPresent(10, headless::Key(VK_ESCAPE, true));
@@ -63,7 +54,7 @@ TEST(Driver, EscapeDuringAPreparationStopsTheNextSceneBeforeItDraws) {
   harness::ResetProgram({});
   int blackAt = -1;
   headless::ObservePresents([&](const host::Picture& p, int index) {
-    if (blackAt < 0 && AllBlack(p)) blackAt = index;
+    if (blackAt < 0 && host::IsBlack(p)) blackAt = index;
   });
   headless::AtPresent(1100, headless::Key(VK_ESCAPE, true));
   RunProgram();
@@ -95,7 +86,7 @@ TEST(Driver, RunsAllFiveScenesAndEndsByItself) {
   harness::ResetProgram({});
   std::vector<int> blacks;  // presents that were all black
   headless::ObservePresents([&](const host::Picture& p, int i) {
-    if (AllBlack(p)) blacks.push_back(i);
+    if (host::IsBlack(p)) blacks.push_back(i);
   });
   const Outcome o = RunProgram();
   EXPECT_EQ(o.code, 0);

@@ -8,19 +8,6 @@
 #include "presentation/_ddraw.h"
 
 namespace music {
-namespace {
-
-// The frame every scene ends with is black in every pixel format.
-bool IsBlack(const host::Picture& p) {
-  const std::size_t rowBytes = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.bitsPerPixel / 8);
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::ptrdiff_t>(y) * p.pitch;
-    if (std::any_of(row, row + rowBytes, [](std::uint8_t b) { return b != 0; })) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 double Rms(const OfflineRun& run, std::uint64_t fromMicros, std::uint64_t toMicros) {
   const auto frame = [&run](std::uint64_t us) {
@@ -57,7 +44,7 @@ OfflineRun RunProgramOffline() {
     }
     const std::uint64_t at = now - std::min(now, run.playMicros);
     if (sceneEnded && scene < 5) run.sceneStartMicros[static_cast<std::size_t>(scene++)] = at;
-    sceneEnded = IsBlack(picture);
+    sceneEnded = host::IsBlack(picture);
     run.endMicros = at;
   });
   LoadDirectDraw();

@@ -46,14 +46,4 @@ void FrameCount::Present(bool black) {
   if (black) inScene_ = false;
 }
 
-bool IsBlack(const host::Picture& picture) {
-  const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bitsPerPixel / 8);
-  for (int y = 0; y < picture.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
-    for (std::size_t i = 0; i < rowBytes; ++i)
-      if (row[i] != 0) return false;
-  }
-  return true;
-}
-
 }  // namespace webhost

@@ -48,7 +48,4 @@ class FrameCount {
   double now_ = 0, sceneStart_ = 0;
 };
 
-// Whether every pixel of the picture is 0 (black in both formats).
-bool IsBlack(const host::Picture& picture);
-
 }  // namespace webhost
