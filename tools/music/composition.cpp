@@ -89,6 +89,10 @@ int KeyOf(const std::string& name) {
 struct Voice {
   midi::Track track;
   int channel;
+  // A note on the voice's own channel.
+  void Note(std::uint32_t tick, int key, int velocity, std::uint32_t duration) {
+    track.Note(tick, channel, key, velocity, duration);
+  }
 };
 
 // Writes a melody given on an eighth-note grid: a note name starts a note,
@@ -112,7 +116,7 @@ void Melody(Voice& voice, std::uint32_t start, const std::string& score, int vel
     const std::uint32_t tick = start + Eighth * static_cast<std::uint32_t>(i);
     // Legato, but with a breath before the next note.
     const std::uint32_t duration = Eighth * static_cast<std::uint32_t>(length) - Sixteenth / 2;
-    voice.track.Note(tick, voice.channel, KeyOf(tokens[i]) + transpose, human.Velocity(velocity, 6), duration);
+    voice.Note(tick, KeyOf(tokens[i]) + transpose, human.Velocity(velocity, 6), duration);
   }
 }
 
@@ -137,14 +141,14 @@ enum Drum : int {
 
 void DrumBar(Voice& drums, std::uint32_t bar, int key, const std::string& pattern, int velocity, Humanizer& human) {
   Pattern(bar, pattern, velocity, human,
-          [&](std::uint32_t tick, int v) { drums.track.Note(tick, drums.channel, key, v, Sixteenth); });
+          [&](std::uint32_t tick, int v) { drums.Note(tick, key, v, Sixteenth); });
 }
 
 // Chord tones struck together on a sixteenth-note grid, each `length` long.
 void ChordBar(Voice& voice, std::uint32_t bar, const std::vector<int>& keys, const std::string& pattern,
               int velocity, std::uint32_t length, Humanizer& human) {
   Pattern(bar, pattern, velocity, human, [&](std::uint32_t tick, int v) {
-    for (int key : keys) voice.track.Note(tick, voice.channel, key, v, length);
+    for (int key : keys) voice.Note(tick, key, v, length);
   });
 }
 
@@ -153,7 +157,7 @@ void Held(Voice& voice, std::uint32_t start, const Progression& chords, int low,
   for (std::size_t b = 0; b < chords.size(); ++b) {
     const std::uint32_t bar = start + TicksPerBar * static_cast<std::uint32_t>(b);
     for (int key : Voicing(chords[b], low))
-      voice.track.Note(bar, voice.channel, key, human.Velocity(velocity, 3), TicksPerBar - 20);
+      voice.Note(bar, key, human.Velocity(velocity, 3), TicksPerBar - 20);
   }
 }
 
@@ -171,8 +175,8 @@ void Arpeggio(Voice& voice, std::uint32_t start, const Progression& chords, int 
     for (int i = 0; i < steps; ++i) {
       const int key = cycle[static_cast<std::size_t>(i) % cycle.size()];
       const int accent = i % accentEvery == 0 ? 10 : 0;
-      voice.track.Note(start + TicksPerBar * static_cast<std::uint32_t>(b) + step * static_cast<std::uint32_t>(i),
-                       voice.channel, key, human.Velocity(velocity + accent, 4), step * 3 / 2);
+      voice.Note(start + TicksPerBar * static_cast<std::uint32_t>(b) + step * static_cast<std::uint32_t>(i),
+                 key, human.Velocity(velocity + accent, 4), step * 3 / 2);
     }
   }
 }
@@ -267,11 +271,9 @@ struct Piece {
     for (int b = 0; b < BarsPerSection; ++b) {
       const std::uint32_t bar = Bar(s, b);
       const int root = BassRoot(GlowChords[static_cast<std::size_t>(b)]);
-      fingerBass.track.Note(bar, FingerBass, root, human.Velocity(96, 4), TicksPerQuarter * 2 - 40);
-      fingerBass.track.Note(bar + TicksPerQuarter * 2, FingerBass, root + 7, human.Velocity(88, 4),
-                            TicksPerQuarter - 40);
-      fingerBass.track.Note(bar + TicksPerQuarter * 3, FingerBass, root + 12, human.Velocity(84, 4),
-                            TicksPerQuarter - 40);
+      fingerBass.Note(bar, root, human.Velocity(96, 4), TicksPerQuarter * 2 - 40);
+      fingerBass.Note(bar + TicksPerQuarter * 2, root + 7, human.Velocity(88, 4), TicksPerQuarter - 40);
+      fingerBass.Note(bar + TicksPerQuarter * 3, root + 12, human.Velocity(84, 4), TicksPerQuarter - 40);
       DrumBar(drums, bar, Shaker, "o.x.o.x.o.x.o.x.", 80, human);
       if (b == BarsPerSection - 1) {
         DrumBar(drums, bar, Snare, "........oooxxxXX", 80, human);
@@ -291,8 +293,8 @@ struct Piece {
       const int root = BassRoot(chord);
       const int keys[8] = {root, root, root + 12, root, root, root + 12, root + 10, root + 12};
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, keys[i],
-                             human.Velocity(i % 2 ? 86 : 100, 4), Eighth - 30);
+        synthBass.Note(bar + Eighth * static_cast<std::uint32_t>(i), keys[i],
+                       human.Velocity(i % 2 ? 86 : 100, 4), Eighth - 30);
       const int low = KeyAtOrAbove(chord.root, 52);
       ChordBar(guitar, bar, {low, low + 7}, "x.xo.xo.x.xo.xox", 84, Sixteenth - 20, human);
       if (b == 0) DrumBar(drums, bar, Crash, "X", 92, human);
@@ -317,13 +319,12 @@ struct Piece {
       const std::vector<int> tones = Voicing(chord, 67);
       const int hits[6] = {0, 3, 6, 8, 11, 14};
       for (int i = 0; i < 6; ++i)
-        marimba.track.Note(bar + Sixteenth * static_cast<std::uint32_t>(hits[i]), Marimba,
-                           tones[static_cast<std::size_t>(i) % tones.size()] + (i >= 3 ? 12 : 0),
-                           human.Velocity(i % 3 == 0 ? 108 : 94, 5), Sixteenth * 2);
+        marimba.Note(bar + Sixteenth * static_cast<std::uint32_t>(hits[i]),
+                     tones[static_cast<std::size_t>(i) % tones.size()] + (i >= 3 ? 12 : 0),
+                     human.Velocity(i % 3 == 0 ? 108 : 94, 5), Sixteenth * 2);
       const int root = BassRoot(chord);
-      fretless.track.Note(bar, Fretless, root, human.Velocity(96, 3), TicksPerQuarter * 3 - 40);
-      fretless.track.Note(bar + TicksPerQuarter * 3 + Eighth, Fretless, root + 7, human.Velocity(86, 3),
-                          Eighth - 20);
+      fretless.Note(bar, root, human.Velocity(96, 3), TicksPerQuarter * 3 - 40);
+      fretless.Note(bar + TicksPerQuarter * 3 + Eighth, root + 7, human.Velocity(86, 3), Eighth - 20);
       if (b == 0) DrumBar(drums, bar, Crash, "x", 84, human);
       DrumBar(drums, bar, Kick, b % 2 ? "x.........x....." : "x.......", 96, human);
       DrumBar(drums, bar, Clap, b == BarsPerSection - 1 ? "........x.x.xxxx" : "........x.......", 88, human);
@@ -343,15 +344,15 @@ struct Piece {
       const int third = chord.intervals[1];
       for (int i = 0; i < 16; ++i) {
         const int step = ostinato[i] == 3 ? third : ostinato[i] == 10 ? 12 + third : ostinato[i];
-        pizzicato.track.Note(bar + Sixteenth * static_cast<std::uint32_t>(i), Pizzicato, root + step,
-                             human.Velocity(i % 4 == 0 ? 100 : 84, 4), Sixteenth);
+        pizzicato.Note(bar + Sixteenth * static_cast<std::uint32_t>(i), root + step,
+                       human.Velocity(i % 4 == 0 ? 100 : 84, 4), Sixteenth);
       }
       ChordBar(brass, bar, Voicing(chord, 57), b % 2 ? "x..x..x...x.x..." : "x..x..x.........", 92,
                Eighth - 20, human);
       const int bassRoot = BassRoot(chord);
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, bassRoot,
-                             human.Velocity(i % 2 ? 80 : 96, 4), Eighth - 40);
+        synthBass.Note(bar + Eighth * static_cast<std::uint32_t>(i), bassRoot,
+                       human.Velocity(i % 2 ? 80 : 96, 4), Eighth - 40);
       if (b == 0 || b == 4) DrumBar(drums, bar, Crash, "X", 86, human);
       if (b == BarsPerSection - 1) {
         Fill(bar, true);
@@ -374,8 +375,8 @@ struct Piece {
       const std::uint32_t bar = Bar(s, b);
       const int root = BassRoot(FlightChords[static_cast<std::size_t>(b)]);
       for (int i = 0; i < 8; ++i)
-        synthBass.track.Note(bar + Eighth * static_cast<std::uint32_t>(i), SynthBass, i % 2 ? root + 12 : root,
-                             human.Velocity(i % 2 ? 84 : 98, 4), Eighth - 30);
+        synthBass.Note(bar + Eighth * static_cast<std::uint32_t>(i), i % 2 ? root + 12 : root,
+                       human.Velocity(i % 2 ? 84 : 98, 4), Eighth - 30);
       if (b == 0) DrumBar(drums, bar, Crash, "X", 96, human);
       DrumBar(drums, bar, Kick, "x...x...x...x..o", 104, human);
       DrumBar(drums, bar, Snare, "....x.......x...", 98, human);
@@ -393,10 +394,9 @@ struct Piece {
     const Chord* stabs[2] = {&F, &G};
     for (int i = 0; i < 2; ++i) {
       const std::uint32_t at = CadenceTick + half * static_cast<std::uint32_t>(i);
-      for (int key : Voicing(*stabs[i], 55)) pad.track.Note(at, Pad, key, human.Velocity(76, 3), half - 20);
-      for (int key : Voicing(*stabs[i], 67))
-        strings.track.Note(at, Strings, key, human.Velocity(82, 3), half - 20);
-      synthBass.track.Note(at, SynthBass, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
+      for (int key : Voicing(*stabs[i], 55)) pad.Note(at, key, human.Velocity(76, 3), half - 20);
+      for (int key : Voicing(*stabs[i], 67)) strings.Note(at, key, human.Velocity(82, 3), half - 20);
+      synthBass.Note(at, BassRoot(*stabs[i]), human.Velocity(100, 3), half - 40);
     }
     Melody(lead, CadenceTick, "c6 - - - d6 - - -", 104, human);
     DrumBar(drums, CadenceTick, Kick, "x.......x.......", 104, human);
@@ -404,17 +404,17 @@ struct Piece {
 
     const std::uint32_t last = LastChordTick;
     const std::uint32_t hold = LastChordTicks;
-    for (int key : Voicing(Am, 55)) pad.track.Note(last, Pad, key, human.Velocity(80, 3), hold);
-    for (int key : Voicing(Am, 67)) strings.track.Note(last, Strings, key, human.Velocity(86, 3), hold);
-    strings.track.Note(last, Strings, 57, human.Velocity(86, 3), hold);
-    lead.track.Note(last, Lead, KeyOf("a5"), human.Velocity(100, 3), hold);
-    synthBass.track.Note(last, SynthBass, BassRoot(Am), human.Velocity(104, 3), hold);
-    synthBass.track.Note(last, SynthBass, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
+    for (int key : Voicing(Am, 55)) pad.Note(last, key, human.Velocity(80, 3), hold);
+    for (int key : Voicing(Am, 67)) strings.Note(last, key, human.Velocity(86, 3), hold);
+    strings.Note(last, 57, human.Velocity(86, 3), hold);
+    lead.Note(last, KeyOf("a5"), human.Velocity(100, 3), hold);
+    synthBass.Note(last, BassRoot(Am), human.Velocity(104, 3), hold);
+    synthBass.Note(last, BassRoot(Am) + 12, human.Velocity(90, 3), hold);
     const int rise[8] = {57, 60, 64, 69, 72, 76, 81, 84};
     for (int i = 0; i < 8; ++i) {
       const std::uint32_t at = last + Sixteenth * static_cast<std::uint32_t>(i);
-      piano.track.Note(at, Piano, rise[i], human.Velocity(66 + 3 * i, 3),
-                       hold - Sixteenth * static_cast<std::uint32_t>(i));
+      piano.Note(at, rise[i], human.Velocity(66 + 3 * i, 3),
+                 hold - Sixteenth * static_cast<std::uint32_t>(i));
     }
     DrumBar(drums, last, Crash, "X", 100, human);
     DrumBar(drums, last, Kick, "X", 110, human);
