@@ -71,7 +71,7 @@ void BM_WholeRunToMp4(benchmark::State& state) {
     options.mode = render::Mode::All;
     options.output = render::Output::Mp4;
     options.out = (music.dir / "run.mp4").string();
-    render::EncoderSink sink(options, ffmpeg, true, true);
+    render::EncoderSink sink(options, ffmpeg);
     render::AudioTrack audio;
     const auto start = std::chrono::steady_clock::now();
     const render::RecordOutcome outcome = render::Record(options, sink, &audio, {}, {});

@@ -225,8 +225,7 @@ int RecordAll(const render::Options& options) {
 #ifndef _WIN32
   render::EncoderSink* encoder = nullptr;
   if (!folder) {
-    auto e = std::make_unique<render::EncoderSink>(options, ffmpeg, withAudio,
-                                                   render::IsVideo(options.output) && !options.frames);
+    auto e = std::make_unique<render::EncoderSink>(options, ffmpeg);
     encoder = e.get();
     sink = std::move(e);
   }

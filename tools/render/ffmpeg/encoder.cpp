@@ -122,8 +122,11 @@ std::string FindFfmpeg() {
   return {};
 }
 
-EncoderSink::EncoderSink(const Options& options, std::string ffmpeg, bool withAudio, bool wholeRun)
-    : options_(options), ffmpeg_(std::move(ffmpeg)), withAudio_(withAudio), wholeRun_(wholeRun) {
+EncoderSink::EncoderSink(const Options& options, std::string ffmpeg)
+    : options_(options),
+      ffmpeg_(std::move(ffmpeg)),
+      withAudio_(IsVideo(options.output) && options.audio),
+      wholeRun_(IsVideo(options.output) && !options.frames) {
   const std::filesystem::path out(options.out);
   std::string name = out.filename().string();
   name.insert(0, 1, '.');
@@ -132,6 +135,11 @@ EncoderSink::EncoderSink(const Options& options, std::string ffmpeg, bool withAu
 }
 
 EncoderSink::~EncoderSink() { Discard(); }
+
+bool EncoderSink::FailStopped() {
+  Reap(true);
+  return Fail("ffmpeg stopped: " + EncoderMessage());
+}
 
 bool EncoderSink::Fail(const std::string& what) {
   error_ = what;
@@ -296,15 +304,13 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     bytes = &yuv_;
   }
   if (!Send(videoFd_, bytes->data(), bytes->size())) {
-    Reap(true);
-    return Fail("ffmpeg stopped: " + EncoderMessage());
+    return FailStopped();
   }
   ++framesWritten_;
   // The sound up to the end of this frame's refresh.
   const std::uint64_t until = static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh;
   if (!WriteAudio(audio, until)) {
-    Reap(true);
-    return Fail("ffmpeg stopped: " + EncoderMessage());
+    return FailStopped();
   }
   return true;
 }
@@ -330,13 +336,11 @@ bool EncoderSink::Finish(int lastFrame, const AudioTrack& audio) {
     // reach (after the music closed) is silence.
     const std::uint64_t until = static_cast<std::uint64_t>(lastFrame + 1 - startFrame_) * SamplesPerRefresh;
     if (!WriteAudio(audio, until)) {
-      Reap(true);
-      return Fail("ffmpeg stopped: " + EncoderMessage());
+      return FailStopped();
     }
     const std::vector<float> silence(2 * (until - audioWritten_), 0.0f);
     if (!silence.empty() && !Send(audioFd_, silence.data(), silence.size() * sizeof(float))) {
-      Reap(true);
-      return Fail("ffmpeg stopped: " + EncoderMessage());
+      return FailStopped();
     }
     audioWritten_ = until;
   }

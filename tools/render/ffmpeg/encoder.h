@@ -20,11 +20,12 @@ std::string FindFfmpeg();
 
 class EncoderSink : public FrameSink {
  public:
-  // `withAudio`: the video carries the run's audio track. `wholeRun`: the
-  // video starts at the program's start, with the black client area before
-  // the first present as its first frame, so that sound and pictures keep
-  // the run's own timing; otherwise it starts at the first frame.
-  EncoderSink(const Options& options, std::string ffmpeg, bool withAudio, bool wholeRun);
+  // A video carries the run's audio track unless told not to. A video of the
+  // whole run (no frame list) starts at the program's start, with the black
+  // client area before the first present as its first frame, so that sound
+  // and pictures keep the run's own timing; otherwise it starts at the first
+  // frame.
+  EncoderSink(const Options& options, std::string ffmpeg);
   ~EncoderSink() override;
 
   bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) override;
@@ -39,6 +40,8 @@ class EncoderSink : public FrameSink {
   bool Start(int width, int height);
   bool WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame);
   bool Fail(const std::string& what);
+  // Fails once ffmpeg has stopped taking data, with what it said.
+  bool FailStopped();
   bool Send(int fd, const void* data, std::size_t size);
   bool EncoderStopped();
   std::string EncoderMessage() const;
@@ -47,8 +50,8 @@ class EncoderSink : public FrameSink {
 
   Options options_;
   std::string ffmpeg_;
-  bool withAudio_;
-  bool wholeRun_;
+  const bool withAudio_;
+  const bool wholeRun_;
   std::string partial_;  // what ffmpeg writes until the video is whole
   int pid_ = -1;
   int videoFd_ = -1;
