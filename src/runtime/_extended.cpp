@@ -25,6 +25,18 @@ SoftExtended RoundedParts(bool negative, std::uint64_t mantissa, U128 rest, int 
   return SoftExtended::FromParts(negative, mantissa, exponent);
 }
 
+// v x 2^scale (v > 0), rounded to nearest, ties to even: v's top 64 bits
+// become the mantissa, the bits below them decide the rounding.
+SoftExtended FromWide(bool negative, U128 v, std::int32_t scale) {
+  const std::uint64_t high = static_cast<std::uint64_t>(v >> 64);
+  const int top = high != 0 ? 127 - std::countl_zero(high) : 63 - std::countl_zero(static_cast<std::uint64_t>(v));
+  const std::int32_t exponent = top + scale;
+  if (top < 64) return SoftExtended::FromParts(negative, static_cast<std::uint64_t>(v) << (63 - top), exponent);
+  const int restBits = top - 63;
+  return RoundedParts(negative, static_cast<std::uint64_t>(v >> restBits), v & ((U128{1} << restBits) - 1), restBits,
+                      exponent);
+}
+
 // Reals of magnitude below 16 in fixed point, 124 fraction bits: the sine and
 // cosine series run in it with an error far below the mantissa's last place.
 constexpr int FractionBits = 124;
@@ -55,14 +67,7 @@ U128 ToFixed(SoftExtended x) {
 
 SoftExtended FromFixed(bool negative, U128 f) {
   if (f == 0) return {};
-  const std::uint64_t high = static_cast<std::uint64_t>(f >> 64);
-  const int top = high != 0 ? 127 - std::countl_zero(high)
-                            : 63 - std::countl_zero(static_cast<std::uint64_t>(f));
-  const std::int32_t exponent = top - FractionBits;
-  if (top < 64) return SoftExtended::FromParts(negative, static_cast<std::uint64_t>(f) << (63 - top), exponent);
-  const int restBits = top - 63;
-  const U128 rest = f & ((U128{1} << restBits) - 1);
-  return RoundedParts(negative, static_cast<std::uint64_t>(f >> restBits), rest, restBits, exponent);
+  return FromWide(negative, f, -FractionBits);
 }
 
 // Sine and cosine of 0 <= x <= pi/4 by their series, each term from the last.
@@ -146,15 +151,8 @@ SoftExtended operator+(SoftExtended a, SoftExtended b) {
   }
   const U128 sum = a.negative_ == b.negative_ ? big + small : big - small;
   if (sum == 0) return {};  // x + (-x) is +0 when rounding to nearest
-  const std::uint64_t high = static_cast<std::uint64_t>(sum >> 64);
-  const int top = high != 0 ? 127 - std::countl_zero(high)
-                            : 63 - std::countl_zero(static_cast<std::uint64_t>(sum));
-  const std::int32_t exponent = a.exponent_ + (top - 126);
-  if (top < 63)  // a cancellation, exact: no sticky bit was set
-    return SoftExtended::FromParts(a.negative_, static_cast<std::uint64_t>(sum) << (63 - top), exponent);
-  const int restBits = top - 63;
-  return RoundedParts(a.negative_, static_cast<std::uint64_t>(sum >> restBits),
-                      restBits > 0 ? sum & ((U128{1} << restBits) - 1) : 0, restBits, exponent);
+  // Below 2^64 the sum is a cancellation, exact: no sticky bit was set.
+  return FromWide(a.negative_, sum, a.exponent_ - 126);
 }
 
 SoftExtended operator*(SoftExtended a, SoftExtended b) {
