@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "png/png.h"
+#include "png_read.h"
 
 namespace {
 
@@ -20,25 +21,16 @@ struct Decoded {
   Bytes rows;    // inflated IDAT: filter byte and pixels per row
 };
 
-std::uint32_t U32(const Bytes& b, std::size_t at) {
-  return (std::uint32_t(b[at]) << 24) | (std::uint32_t(b[at + 1]) << 16) |
-         (std::uint32_t(b[at + 2]) << 8) | b[at + 3];
-}
-
 Decoded Decode(const Bytes& file, std::size_t rawSize) {
   Decoded d;
   Bytes packed;
   EXPECT_EQ(Bytes(file.begin(), file.begin() + 8), (Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'}));
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::uint32_t length = U32(file, at);
-    const std::string type(file.begin() + std::ptrdiff_t(at) + 4, file.begin() + std::ptrdiff_t(at) + 8);
-    const Bytes data(file.begin() + std::ptrdiff_t(at) + 8, file.begin() + std::ptrdiff_t(at + 8 + length));
-    const uLong crc = crc32(0, file.data() + at + 4, uInt(length + 4));
-    EXPECT_EQ(U32(file, at + 8 + length), crc) << type;
-    if (type == "IHDR") d.header = data;
-    if (type == "PLTE") d.palette = data;
-    if (type == "IDAT") packed.insert(packed.end(), data.begin(), data.end());
-    at += 12 + length;
+  bool whole = false;
+  for (const PngChunk& chunk : PngChunks(file, whole)) {
+    EXPECT_TRUE(chunk.crcRight) << chunk.type;
+    if (chunk.type == "IHDR") d.header = chunk.data;
+    if (chunk.type == "PLTE") d.palette = chunk.data;
+    if (chunk.type == "IDAT") packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
   }
   d.rows.resize(rawSize);
   uLongf size = uLongf(rawSize);

@@ -1,9 +1,10 @@
-// Reads back the PNG files demo-render writes, for the tests.
+// Reads back the PNG files the program's tools write, for the tests.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -13,24 +14,60 @@
 
 namespace {
 
+struct PngChunk {
+  std::string type;
+  std::vector<std::uint8_t> data;
+  bool crcRight;
+};
+
+// A PNG file's chunks in order. `whole`: the signature is there, every chunk
+// fits and the last is IEND, ending the file: what a write cut short by a
+// full disk cannot be.
+inline std::vector<PngChunk> PngChunks(const std::vector<std::uint8_t>& file, bool& whole) {
+  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<PngChunk> chunks;
+  whole = false;
+  if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return chunks;
+  auto u32 = [&](std::size_t at) {
+    return (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) | (std::uint32_t(file[at + 2]) << 8) |
+           file[at + 3];
+  };
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const std::size_t length = u32(at);
+    if (at + 12 + length > file.size()) return chunks;
+    const auto start = file.begin() + static_cast<std::ptrdiff_t>(at);
+    const uLong crc = crc32(0, file.data() + at + 4, static_cast<uInt>(length + 4));
+    chunks.push_back({std::string(start + 4, start + 8), std::vector<std::uint8_t>(start + 8, start + 8 + static_cast<std::ptrdiff_t>(length)),
+                      u32(at + 8 + length) == crc});
+    at += 12 + length;
+    if (chunks.back().type == "IEND") {
+      whole = at == file.size();
+      return chunks;
+    }
+  }
+  return chunks;
+}
+
+inline std::vector<std::uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
 // Decodes the files demo-render writes: 8-bit RGB, filter 0 on every row.
 inline std::vector<std::uint8_t> ReadPng(const std::filesystem::path& path, int& width, int& height) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  auto u32 = [&](std::size_t at) {
-    return (std::uint32_t(file[at]) << 24) | (std::uint32_t(file[at + 1]) << 16) | (std::uint32_t(file[at + 2]) << 8) | file[at + 3];
-  };
+  bool whole = false;
   std::vector<std::uint8_t> packed;
-  for (std::size_t at = 8; at + 8 <= file.size();) {
-    const std::uint32_t length = u32(at);
-    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at) + 4, file.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-    if (type == "IHDR") {
-      width = static_cast<int>(u32(at + 8));
-      height = static_cast<int>(u32(at + 12));
-    } else if (type == "IDAT") {
-      packed.insert(packed.end(), file.begin() + static_cast<std::ptrdiff_t>(at) + 8, file.begin() + static_cast<std::ptrdiff_t>(at + 8 + length));
+  for (const PngChunk& chunk : PngChunks(ReadFile(path), whole)) {
+    auto u32 = [&](std::size_t at) {
+      return (std::uint32_t(chunk.data[at]) << 24) | (std::uint32_t(chunk.data[at + 1]) << 16) |
+             (std::uint32_t(chunk.data[at + 2]) << 8) | chunk.data[at + 3];
+    };
+    if (chunk.type == "IHDR") {
+      width = static_cast<int>(u32(0));
+      height = static_cast<int>(u32(4));
+    } else if (chunk.type == "IDAT") {
+      packed.insert(packed.end(), chunk.data.begin(), chunk.data.end());
     }
-    at += 12 + length;
   }
   std::vector<std::uint8_t> raw(static_cast<std::size_t>(width * 3 + 1) * static_cast<std::size_t>(height));
   uLongf size = static_cast<uLongf>(raw.size());
@@ -44,26 +81,11 @@ inline std::vector<std::uint8_t> ReadPng(const std::filesystem::path& path, int&
   return rgb;
 }
 
-}  // namespace
-
-namespace {
-
-// Whether a file is a PNG whose chunks all fit and end with IEND: what a
-// write cut short by a full disk cannot be.
+// Whether a file is a whole PNG (see PngChunks).
 inline bool WholePng(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)), {});
-  static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (file.size() < 8 || !std::equal(signature, signature + 8, file.begin())) return false;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const std::size_t length = (std::size_t(file[at]) << 24) | (std::size_t(file[at + 1]) << 16) |
-                               (std::size_t(file[at + 2]) << 8) | file[at + 3];
-    const std::string type(file.begin() + static_cast<std::ptrdiff_t>(at) + 4, file.begin() + static_cast<std::ptrdiff_t>(at) + 8);
-    at += 12 + length;
-    if (at > file.size()) return false;
-    if (type == "IEND") return at == file.size();
-  }
-  return false;
+  bool whole = false;
+  PngChunks(ReadFile(path), whole);
+  return whole;
 }
 
 }  // namespace
