@@ -1,17 +1,15 @@
 #!/bin/sh
 # Fuzzes the MIDI reader with libFuzzer for SECONDS (default 120), then merges
 # what it found into the small corpus kept beside this script, which the
-# tests replay. Needs clang (Debian package clang).
+# tests replay. Installs clang (tests/reliability/packages.txt) if missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 seconds=${1:-120}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-command -v clang++ >/dev/null || apt-get install -y clang
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$root/src/platform/portable" "$here/fuzz_midi.cpp" "$root/src/platform/portable/midi_file.cpp" \
-  -o "$work/fuzz_midi"
+bash "$root/scripts/install-packages.sh" "$root/tests/reliability/packages.txt"
+bash "$root/tests/reliability/build-fuzzers.sh" "$work"
 mkdir -p "$work/found"
 cp "$here"/corpus/* "$work/found/"
 cp "$root/resources/music.mid" "$work/found/"

@@ -128,20 +128,10 @@ soak() {
   echo "soak: $((SECONDS - started)) s, lost screens at $frames frames, scale ${DEMO_SOAK_SCALE:-0.02}"
 }
 
-# Builds one libFuzzer target from the named sources with clang.
-build_fuzzer() {
-  local out=$1
-  shift
-  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$root/src/platform/portable" -I"$root/tests/music" "$@" -o "$out"
-}
-
 fuzz() {
   local seconds=${FUZZ_SECONDS:-30}
   local started=$SECONDS
-  build_fuzzer "$work/fuzz_bmp" "$root/tests/portable/fuzz_bmp.cpp" "$root/src/platform/portable/bmp_reader.cpp" &&
-    build_fuzzer "$work/fuzz_midi" "$root/tests/music/fuzz_midi.cpp" "$root/src/platform/portable/midi_file.cpp" ||
-    { fail "fuzz: the fuzzers do not build"; return; }
+  bash "$here/build-fuzzers.sh" "$work" || { fail "fuzz: the fuzzers do not build"; return; }
   # Each fuzzer starts from a copy of its committed corpus, which stays as it is.
   mkdir -p "$work/bmp" "$work/midi"
   cp "$root"/tests/portable/corpus/* "$root"/resources/*.bmp "$work/bmp/"
