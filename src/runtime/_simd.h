@@ -15,3 +15,12 @@
 // Which loops a frame body runs: the vector ones (the scalar ones where the
 // target has no SSE2) or the scalar ones, for the tests to compare.
 enum class Loops { Vector, Scalar };
+
+#if DEMO_HAVE_SSE2
+// Eight pixels' 8-bit components, one in each 16-bit lane, packed as
+// RGBToColor packs them at 16 bits: (r >> 3) << 11 | (g >> 2) << 5 | b >> 3.
+inline __m128i Pack565(__m128i r, __m128i g, __m128i b) {
+  return _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(r, 3), 11),
+                      _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5), _mm_srli_epi16(b, 3)));
+}
+#endif

@@ -90,11 +90,8 @@ std::int32_t VectorRow(const std::uint8_t* const (&rows)[BlobCount], std::int32_
       _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(bgHigh, red));
       _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(bgHigh, red));
     } else {
-      const __m128i red = _mm_set1_epi16(std::int16_t((20 >> 3) << 11));
-      auto pack = [&](__m128i g, __m128i b) {
-        return _mm_or_si128(red, _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(g, 2), 5),
-                                              _mm_srli_epi16(b, 3)));
-      };
+      const __m128i red = _mm_set1_epi16(20);
+      auto pack = [&](__m128i g, __m128i b) { return Pack565(red, g, b); };
       auto* o = reinterpret_cast<__m128i*>(out + px);
       _mm_storeu_si128(o + 0, pack(_mm_unpacklo_epi8(m, zero), _mm_unpacklo_epi8(blue, zero)));
       _mm_storeu_si128(o + 1, pack(_mm_unpackhi_epi8(m, zero), _mm_unpackhi_epi8(blue, zero)));

@@ -163,10 +163,7 @@ inline void ScaleEight(const PixelOf<Depth>* colourRow, PixelOf<Depth>* out, __m
     const __m128i rs = Divide(_mm_mullo_epi16(r, e), DivideBy100);
     const __m128i gs = Divide(_mm_mullo_epi16(g, e), DivideBy100);
     const __m128i bs = Divide(_mm_mullo_epi16(b, e), DivideBy100);
-    const __m128i packed = _mm_or_si128(
-        _mm_slli_epi16(_mm_srli_epi16(rs, 3), 11),
-        _mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(gs, 2), 5), _mm_srli_epi16(bs, 3)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), Pack565(rs, gs, bs));
   }
 }
 #endif

@@ -291,7 +291,7 @@ void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
         const __m128i g = _mm_add_epi8(b, b);
         const __m128i zero = _mm_setzero_si128();
-        auto pack = [](__m128i g16) { return _mm_slli_epi16(_mm_srli_epi16(g16, 2), 5); };
+        auto pack = [&](__m128i g16) { return Pack565(zero, g16, zero); };
         auto* o = reinterpret_cast<__m128i*>(row + x);
         _mm_storeu_si128(o + 0, pack(_mm_unpacklo_epi8(g, zero)));
         _mm_storeu_si128(o + 1, pack(_mm_unpackhi_epi8(g, zero)));
