@@ -318,6 +318,28 @@ TEST_F(Sequencer, MusicFileIsLookedForWhereTheProgramMayBe) {
   fs::current_path(root);
 }
 
+// A missing song's line names every place looked in once, even one whose
+// name lies inside another's (the program's folder /r/p inside a working
+// directory /r/w/r/p).
+TEST_F(Sequencer, MissingSongNamesEachPlaceOnce) {
+  const fs::path root = fs::current_path();
+  const fs::path program = root / "p", cwd = root / "w" / root.relative_path() / "p";
+  fs::create_directories(program);
+  fs::create_directories(cwd);
+  fs::current_path(cwd);
+  portable::SetProgramDirectoryForTests(program.c_str());
+  const HWND window = Start();
+  PlayMidi("music.mid", window);
+  portable::SetProgramDirectoryForTests(nullptr);
+  fs::current_path(root);
+  ASSERT_EQ(headless::SoundReports().size(), 1u);
+  const std::string want = "no music.mid (looked for " + (cwd / "music.mid").string() + ", " +
+                           (program / "music.mid").string() + ", " +
+                           (root / "share" / "demo" / "music.mid").string() + ")";
+  EXPECT_EQ(headless::SoundReports()[0].detail, want);
+  StopMidi();
+}
+
 // A song shorter than the run plays once, notifies at its end and leaves
 // silence; so does one whose track stops at its chunk's end with no
 // end-of-track event.

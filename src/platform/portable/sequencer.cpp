@@ -340,9 +340,14 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   std::vector<std::string> looked;
   const std::optional<std::string> path = name.empty() ? std::nullopt : LocateSongFile(name, ProgramDirectory(), looked);
   if (!path) {
+    // Each place once: the working directory may be the program's own.
+    std::vector<std::string> shown;
     std::string places;
-    for (const std::string& place : looked)
-      if (places.find(Shown(place)) == std::string::npos) places += (places.empty() ? "" : ", ") + Shown(place);
+    for (const std::string& place : looked) {
+      if (std::find(shown.begin(), shown.end(), Shown(place)) != shown.end()) continue;
+      shown.push_back(Shown(place));
+      places += (places.empty() ? "" : ", ") + shown.back();
+    }
     return Fail(error, MCIERR_FILE_NOT_FOUND, host::SoundProblem::FileNotFound,
                 "no " + name + (places.empty() ? "" : " (looked for " + places + ")"));
   }
