@@ -96,6 +96,8 @@ def readme(best, floor):
         ("the same memset, one call a row", "MemsetRows/1920/1080/2", "MemsetRows/1920/1080/4"),
         ("present, headless host, 640 x 360 client", None, "Present/640/360"),
         ("present, headless host, 1920 x 1080 client", None, "Present/1920/1080"),
+        ("present, web host's own work (canvas bytes, stretch), 640 x 360 client", None, "WebPresent/640/360"),
+        ("the same, 1920 x 1080 client", None, "WebPresent/1920/1080"),
     ]
     print("| one core, minimum of the rounds (x the floor) | depth 16 | depth 32 |")
     print("|---|---|---|")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stretch.h"
+#include "web_page.h"
 
 namespace {
 
@@ -62,6 +63,23 @@ void MemsetRows(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
+
+// The web host's own work for a present: the picture in the canvas's
+// bytes, stretched into the client with an opaque black border.
+void WebPresent(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+  std::vector<std::uint32_t> picture(320 * 200), converted, client(std::size_t(width) * height);
+  for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint32_t>(i * 0x010203u) & 0xFFFFFFu;
+  const host::Picture p{picture.data(), 320, 200, 320 * 4, 32};
+  stretch::Stretcher stretcher;
+  for (auto _ : state) {
+    stretcher.Run(webhost::ToCanvasPicture(p, converted), host::Rect{0, 0, width, height},
+                  stretch::Target{client.data(), width, height, width * 4, 4, webhost::CanvasBlack});
+    benchmark::DoNotOptimize(client.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(WebPresent)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 // The window sizes of the program (640 wide) and a full-HD screen, at both
 // pixel sizes.

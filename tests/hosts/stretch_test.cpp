@@ -73,17 +73,17 @@ void Draw(stretch::Stretcher& stretcher, Way way, const host::Picture& p, host::
 
 // Draws into a target prefilled with garbage and compares every pixel with
 // the definition; returns the number of wrong pixels.
-int Check(stretch::Stretcher& stretcher, const Case& c, Way way = Way::Direct) {
+int Check(stretch::Stretcher& stretcher, const Case& c, Way way = Way::Direct, std::uint32_t border = 0) {
   const int picturePitch = c.pictureW * c.bytes + 8;  // rows padded (and aligned), as surfaces may be
   const int targetPitch = c.targetW * c.bytes + 12;
   const std::vector<std::uint8_t> picture = MakePicture(c.pictureW, c.pictureH, c.bytes, picturePitch);
   std::vector<std::uint8_t> target(static_cast<std::size_t>(targetPitch) * c.targetH + 16, 0x5A);
   const host::Picture p{picture.data(), c.pictureW, c.pictureH, picturePitch, c.bytes * 8};
-  Draw(stretcher, way, p, c.dest, stretch::Target{target.data(), c.targetW, c.targetH, targetPitch, c.bytes});
+  Draw(stretcher, way, p, c.dest, stretch::Target{target.data(), c.targetW, c.targetH, targetPitch, c.bytes, border});
   int wrong = 0;
   for (int y = 0; y < c.targetH; ++y)
     for (int x = 0; x < c.targetW; ++x) {
-      std::uint32_t want = 0;
+      std::uint32_t want = c.bytes == 4 ? border : border & 0xFFFFu;
       const bool inside = c.dest.width > 0 && c.dest.height > 0 && x >= c.dest.x && x < c.dest.x + c.dest.width &&
                           y >= c.dest.y && y < c.dest.y + c.dest.height;
       if (inside) {
@@ -157,6 +157,15 @@ TEST(Stretch, EveryWholeFactorMatchesTheDefinition) {
         stretch::Stretcher fresh;
         EXPECT_EQ(Check(fresh, c), 0) << bytes << " bytes, factor " << k << ", " << cut << " pixels cut";
       }
+}
+
+// A target may name its border: every pixel outside the destination takes
+// it, in whole rows and beside the picture alike, at both pixel sizes.
+TEST(Stretch, BordersTakeTheTargetsValue) {
+  for (const Case& c : Cases) {
+    stretch::Stretcher fresh;
+    EXPECT_EQ(Check(fresh, c, Way::Direct, c.bytes == 4 ? 0xFF000000u : 0x8001u), 0) << c.name;
+  }
 }
 
 // One stretcher keeps its column map between frames: a change of

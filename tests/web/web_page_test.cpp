@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
+#include "stretch.h"
 #include "web_page.h"
 
 namespace {
@@ -60,6 +62,31 @@ TEST(WebCanvas, PixelsBecomeOpaqueRgbaBytes) {
     std::uint8_t bytes[4];
     std::memcpy(bytes, &pixels[i], 4);
     for (int b = 0; b < 4; ++b) EXPECT_EQ(bytes[b], expected[i][b]) << "pixel " << i << " byte " << b;
+  }
+}
+
+// The client is stretched from the converted picture, its border opaque
+// black: the same canvas bytes as converting the stretched client, for
+// borders on every side, a destination that overhangs, and none at all.
+TEST(WebCanvas, ConvertingThePictureFirstGivesTheSameCanvas) {
+  constexpr int W = 7, H = 5, Pitch = W * 4 + 12;  // rows padded, as surfaces may be
+  std::vector<std::uint8_t> bytes(Pitch * H, 0xAB);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const std::uint32_t v = 0x00102030u * static_cast<std::uint32_t>(y + 1) + 0x00050301u * static_cast<std::uint32_t>(x);
+      std::memcpy(&bytes[y * Pitch + x * 4], &v, 4);
+    }
+  const host::Picture picture{bytes.data(), W, H, Pitch, 32};
+  const host::Rect dests[] = {{0, 0, 14, 10}, {3, 2, 14, 10}, {-4, -3, 30, 20}, {5, 1, 3, 2}, {0, 0, 0, 0}};
+  for (const host::Rect& dest : dests) {
+    constexpr int CW = 23, CH = 15;
+    std::vector<std::uint32_t> before(CW * CH, 0x11111111u), after(CW * CH, 0x22222222u), kept;
+    stretch::Stretcher a, b;
+    a.Run(picture, dest, stretch::Target{before.data(), CW, CH, CW * 4, 4});
+    webhost::ToCanvasBytes(before.data(), before.size());
+    b.Run(webhost::ToCanvasPicture(picture, kept), dest,
+          stretch::Target{after.data(), CW, CH, CW * 4, 4, webhost::CanvasBlack});
+    EXPECT_EQ(before, after) << "dest " << dest.x << "," << dest.y << " " << dest.width << "x" << dest.height;
   }
 }
 

@@ -168,6 +168,17 @@ std::pair<int, int> RowsInside(const host::Rect& dest, int targetHeight) {
   return {y0, std::clamp(dest.y + dest.height, y0, std::max(targetHeight, 0))};
 }
 
+// `pixels` pixels from out, each `value`.
+void Fill(std::uint8_t* out, std::size_t pixels, int bytesPerPixel, std::uint32_t value) {
+  if (value == 0) {
+    std::memset(out, 0, pixels * static_cast<std::size_t>(bytesPerPixel));
+  } else if (bytesPerPixel == 4) {
+    std::fill_n(reinterpret_cast<std::uint32_t*>(out), pixels, value);
+  } else {
+    std::fill_n(reinterpret_cast<std::uint16_t*>(out), pixels, static_cast<std::uint16_t>(value));
+  }
+}
+
 bool Drawable(const host::Picture& picture, host::Rect dest, int bytesPerPixel) {
   return dest.width > 0 && dest.height > 0 && picture.width > 0 && picture.height > 0 &&
          (bytesPerPixel == 2 || bytesPerPixel == 4);
@@ -243,7 +254,8 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
   const auto [x0, x1] = MapColumns(picture, dest, target.width, drawable);
 
   auto black = [&](int from, int to) {
-    for (int y = from; y < to; ++y) std::memset(base + static_cast<std::ptrdiff_t>(y) * target.pitch, 0, rowBytes);
+    for (int y = from; y < to; ++y)
+      Fill(base + static_cast<std::ptrdiff_t>(y) * target.pitch, std::size_t(target.width), bpp, target.border);
   };
   if (!drawable || x1 == x0) {
     black(0, target.height);
@@ -252,7 +264,7 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
   const auto [y0, y1] = RowsInside(dest, target.height);
   black(0, y0);
   const std::size_t leftBytes = static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp);
-  const std::size_t rightBytes = static_cast<std::size_t>(target.width - x1) * static_cast<std::size_t>(bpp);
+  const std::size_t rightPixels = static_cast<std::size_t>(target.width - x1);
   const std::uint8_t* previous = nullptr;  // the last row drawn, and its picture row
   std::int64_t previousRow = -1;
   PictureRows rows(y0, dest, picture.height);
@@ -265,9 +277,9 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
       continue;
     }
     const auto* source = static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch;
-    if (leftBytes != 0) std::memset(row, 0, leftBytes);
+    if (x0 != 0) Fill(row, std::size_t(x0), bpp, target.border);
     StretchRow(source, bpp, row + leftBytes);
-    if (rightBytes != 0) std::memset(row + static_cast<std::ptrdiff_t>(x1) * bpp, 0, rightBytes);
+    if (rightPixels != 0) Fill(row + static_cast<std::ptrdiff_t>(x1) * bpp, rightPixels, bpp, target.border);
     previous = row;
     previousRow = sy;
   }

@@ -18,6 +18,7 @@ struct Target {
   int height;
   int pitch;
   int bytesPerPixel;
+  std::uint32_t border = 0;  // every pixel Run draws outside dest (the low 16 bits at 2 bytes)
 };
 
 // Target row `targetY` shows row `stripRow` of a strip.
@@ -32,8 +33,8 @@ struct RowCopy {
 // Target pixel (x, y) inside `dest` shows picture pixel
 // ((x - dest.x) * width / dest.width, (y - dest.y) * height / dest.height),
 // the quotients truncated; every other target pixel is 0 (black in both
-// formats). `dest` may overhang the target, which clips it. The picture has
-// the target's pixel size.
+// formats, unless the target names another border). `dest` may overhang
+// the target, which clips it. The picture has the target's pixel size.
 class Stretcher {
  public:
   // The whole target, black borders included.

@@ -22,6 +22,7 @@ struct State {
   std::deque<host::Event> pending;
   stretch::Stretcher stretcher;
   std::vector<std::uint32_t> client;  // the canvas's pixels
+  std::vector<std::uint32_t> picture;  // the program's picture in the canvas's bytes
   host::AudioFill audioFill = nullptr;
   void* audioUser = nullptr;
   std::vector<float> audio;
@@ -128,8 +129,9 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   if (clientWidth <= 0 || clientHeight <= 0 || picture.bitsPerPixel != 32) return;
   const std::size_t count = static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight);
   s.client.resize(count);
-  s.stretcher.Run(picture, dest, stretch::Target{s.client.data(), clientWidth, clientHeight, clientWidth * 4, 4});
-  webhost::ToCanvasBytes(s.client.data(), count);
+  const host::Picture canvas = webhost::ToCanvasPicture(picture, s.picture);
+  s.stretcher.Run(canvas, dest,
+                  stretch::Target{s.client.data(), clientWidth, clientHeight, clientWidth * 4, 4, webhost::CanvasBlack});
   web_present(s.client.data(), clientWidth, clientHeight);
   s.frames.Present(host::IsBlack(picture));
   ++s.presents;

@@ -1,5 +1,8 @@
 #include "web_page.h"
 
+#include <algorithm>
+#include <cstring>
+
 
 namespace webhost {
 
@@ -18,12 +21,33 @@ bool KeepFromBrowser(int keyCode, bool altKey) {
   return keyCode == 0x12 || keyCode == 0x1B || (altKey && keyCode == 0x0D);
 }
 
+namespace {
+
+// R, G, B, A in memory order, written as one little-endian word.
+inline std::uint32_t CanvasBytes(std::uint32_t v) {
+  return ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16) | 0xFF000000u;
+}
+
+}  // namespace
+
 void ToCanvasBytes(std::uint32_t* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint32_t v = pixels[i];
-    // R, G, B, A in memory order, written as one little-endian word.
-    pixels[i] = ((v >> 16) & 0xFFu) | (v & 0xFF00u) | ((v & 0xFFu) << 16) | 0xFF000000u;
+  for (std::size_t i = 0; i < count; ++i) pixels[i] = CanvasBytes(pixels[i]);
+}
+
+host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels) {
+  const std::size_t width = static_cast<std::size_t>(std::max(picture.width, 0));
+  const std::size_t height = static_cast<std::size_t>(std::max(picture.height, 0));
+  pixels.resize(width * height);
+  for (std::size_t y = 0; y < height; ++y) {
+    const auto* in = static_cast<const std::uint8_t*>(picture.pixels) + y * static_cast<std::size_t>(picture.pitch);
+    std::uint32_t* out = pixels.data() + y * width;
+    for (std::size_t x = 0; x < width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, in + 4 * x, 4);
+      out[x] = CanvasBytes(v);
+    }
   }
+  return host::Picture{pixels.data(), picture.width, picture.height, picture.width * 4, 32};
 }
 
 void FrameCount::AnimationFrame(double timestamp) {
