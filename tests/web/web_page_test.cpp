@@ -53,14 +53,22 @@ TEST(WebKeys, TheProgramsKeysAreKeptFromTheBrowser) {
   EXPECT_FALSE(webhost::KeepFromBrowser(9, false)) << "Tab moves the focus";
 }
 
+// Two rows of a picture whose pitch is wider than its pixels: the padding
+// is not copied.
 TEST(WebCanvas, PixelsBecomeOpaqueRgbaBytes) {
-  std::uint32_t pixels[] = {0x00123456u, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0u};
-  webhost::ToCanvasBytes(pixels, 5);
-  const std::uint8_t expected[5][4] = {
-      {0x12, 0x34, 0x56, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {0, 0, 0, 255}};
-  for (int i = 0; i < 5; ++i) {
+  const std::uint32_t rows[2][4] = {{0x00123456u, 0x00FF0000u, 0x0000FF00u, 0xDEADBEEFu},
+                                    {0x000000FFu, 0u, 0x00FFFFFFu, 0xDEADBEEFu}};
+  std::vector<std::uint32_t> kept;
+  const host::Picture canvas = webhost::ToCanvasPicture(host::Picture{rows, 3, 2, 16, 32}, kept);
+  ASSERT_EQ(canvas.width, 3);
+  ASSERT_EQ(canvas.height, 2);
+  ASSERT_EQ(canvas.pitch, 12);
+  ASSERT_EQ(kept.size(), 6u);
+  const std::uint8_t expected[6][4] = {{0x12, 0x34, 0x56, 255}, {255, 0, 0, 255},   {0, 255, 0, 255},
+                                       {0, 0, 255, 255},        {0, 0, 0, 255},     {255, 255, 255, 255}};
+  for (int i = 0; i < 6; ++i) {
     std::uint8_t bytes[4];
-    std::memcpy(bytes, &pixels[i], 4);
+    std::memcpy(bytes, static_cast<const std::uint8_t*>(canvas.pixels) + 4 * i, 4);
     for (int b = 0; b < 4; ++b) EXPECT_EQ(bytes[b], expected[i][b]) << "pixel " << i << " byte " << b;
   }
 }
@@ -80,13 +88,14 @@ TEST(WebCanvas, ConvertingThePictureFirstGivesTheSameCanvas) {
   const host::Rect dests[] = {{0, 0, 14, 10}, {3, 2, 14, 10}, {-4, -3, 30, 20}, {5, 1, 3, 2}, {0, 0, 0, 0}};
   for (const host::Rect& dest : dests) {
     constexpr int CW = 23, CH = 15;
-    std::vector<std::uint32_t> before(CW * CH, 0x11111111u), after(CW * CH, 0x22222222u), kept;
+    // Stretched, then the whole client converted; and converted, then stretched.
+    std::vector<std::uint32_t> client(CW * CH, 0x11111111u), wholeClient, first(CW * CH, 0x22222222u), kept;
     stretch::Stretcher a, b;
-    a.Run(picture, dest, stretch::Target{before.data(), CW, CH, CW * 4, 4});
-    webhost::ToCanvasBytes(before.data(), before.size());
+    a.Run(picture, dest, stretch::Target{client.data(), CW, CH, CW * 4, 4});
+    webhost::ToCanvasPicture(host::Picture{client.data(), CW, CH, CW * 4, 32}, wholeClient);
     b.Run(webhost::ToCanvasPicture(picture, kept), dest,
-          stretch::Target{after.data(), CW, CH, CW * 4, 4, webhost::CanvasBlack});
-    EXPECT_EQ(before, after) << "dest " << dest.x << "," << dest.y << " " << dest.width << "x" << dest.height;
+          stretch::Target{first.data(), CW, CH, CW * 4, 4, webhost::CanvasBlack});
+    EXPECT_EQ(wholeClient, first) << "dest " << dest.x << "," << dest.y << " " << dest.width << "x" << dest.height;
   }
 }
 

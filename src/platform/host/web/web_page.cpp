@@ -30,10 +30,6 @@ inline std::uint32_t CanvasBytes(std::uint32_t v) {
 
 }  // namespace
 
-void ToCanvasBytes(std::uint32_t* pixels, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) pixels[i] = CanvasBytes(pixels[i]);
-}
-
 host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels) {
   const std::size_t width = static_cast<std::size_t>(std::max(picture.width, 0));
   const std::size_t height = static_cast<std::size_t>(std::max(picture.height, 0));

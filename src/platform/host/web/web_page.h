@@ -21,17 +21,13 @@ std::optional<host::Event> KeyEvent(bool down, int keyCode, bool altKey, bool re
 // opens menus), Alt+Enter and Escape belong to the program.
 bool KeepFromBrowser(int keyCode, bool altKey);
 
-// Pixels of 0x00RRGGBB turned, in place, into the canvas's R, G, B, A
-// bytes, opaque.
-void ToCanvasBytes(std::uint32_t* pixels, std::size_t count);
+// A picture of 0x00RRGGBB pixels in the canvas's R, G, B, A bytes, opaque,
+// kept in `pixels`. The host converts the program's picture before the
+// stretch, so each picture pixel is converted once however large the client.
+host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels);
 
 // Black in the canvas's bytes, opaque: the border of the stretched client.
 constexpr std::uint32_t CanvasBlack = 0xFF000000u;
-
-// A 32-bit picture in the canvas's bytes, kept in `pixels`: converted
-// before the stretch, so each picture pixel is converted once however
-// large the client.
-host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels);
 
 // Presents against animation frames (the browser's vertical blanks). A
 // present that comes more than one animation frame after the previous one
