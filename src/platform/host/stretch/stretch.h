@@ -37,7 +37,7 @@ struct RowCopy {
 // the target, which clips it. The picture has the target's pixel size.
 class Stretcher {
  public:
-  // The whole target, black borders included.
+  // The whole target, borders included.
   void Run(const host::Picture& picture, host::Rect dest, const Target& target);
 
   // The same image for a window system that copies rows itself, so that an

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace webhost {
 
 std::optional<host::Event> KeyEvent(bool down, int keyCode, bool altKey, bool repeat) {
