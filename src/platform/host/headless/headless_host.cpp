@@ -133,33 +133,43 @@ const Presented& ClientImage::Paint(const host::Picture& picture, host::Rect des
   image_.clientWidth = clientWidth;
   image_.clientHeight = clientHeight;
   image_.dest = dest;
-  image_.rgb.assign(static_cast<std::size_t>(clientWidth > 0 ? clientWidth : 0) *
-                        static_cast<std::size_t>(clientHeight > 0 ? clientHeight : 0) * 3,
-                    0);
   const int width = std::max(clientWidth, 0);
+  const int height = std::max(clientHeight, 0);
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  // Every byte is written below: the picture's rows, and black around them.
+  image_.rgb.resize(rowBytes * static_cast<std::size_t>(height));
   const int pictureWidth = std::max(picture.width, 0);
   const int pictureHeight = std::max(picture.height, 0);
   b.pictureRGB.resize(static_cast<std::size_t>(pictureWidth) * static_cast<std::size_t>(pictureHeight));
   ConvertToRGB(picture, b.pictureRGB.data());
   b.strip.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(pictureHeight));
   const auto [x0, x1] = b.stretcher.StretchRows(
-      host::Picture{b.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest, width,
-      std::max(clientHeight, 0), stretch::Target{b.strip.data(), width, pictureHeight, width * 4, 4}, b.copies);
-  const std::size_t span = static_cast<std::size_t>(x1 - x0) * 3;
+      host::Picture{b.pictureRGB.data(), pictureWidth, pictureHeight, pictureWidth * 4, 32}, dest, width, height,
+      stretch::Target{b.strip.data(), width, pictureHeight, width * 4, 4}, b.copies);
+  const std::size_t left = static_cast<std::size_t>(x0) * 3, span = static_cast<std::size_t>(x1 - x0) * 3;
   b.packed.resize(span);
   int packedRow = -1;
-  for (const stretch::RowCopy& copy : b.copies) {
-    if (copy.stripRow != packedRow) {
-      const std::uint32_t* from = b.strip.data() + static_cast<std::size_t>(copy.stripRow) * width;
+  std::size_t next = 0;  // the copies go down the client, each row once
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = image_.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+    if (next == b.copies.size() || b.copies[next].targetY != y) {
+      std::memset(row, 0, rowBytes);
+      continue;
+    }
+    const int stripRow = b.copies[next++].stripRow;
+    if (stripRow != packedRow) {
+      const std::uint32_t* from = b.strip.data() + static_cast<std::size_t>(stripRow) * width;
       std::uint8_t* out = b.packed.data();
       for (int i = 0; i < x1 - x0; ++i, out += 3) {
         out[0] = static_cast<std::uint8_t>(from[i] >> 16);
         out[1] = static_cast<std::uint8_t>(from[i] >> 8);
         out[2] = static_cast<std::uint8_t>(from[i]);
       }
-      packedRow = copy.stripRow;
+      packedRow = stripRow;
     }
-    std::memcpy(&image_.rgb[(static_cast<std::size_t>(copy.targetY) * width + x0) * 3], b.packed.data(), span);
+    std::memset(row, 0, left);
+    std::memcpy(row + left, b.packed.data(), span);
+    std::memset(row + left + span, 0, rowBytes - left - span);
   }
   return image_;
 }
