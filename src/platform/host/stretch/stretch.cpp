@@ -253,16 +253,16 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
   const bool drawable = Drawable(picture, dest, bpp);
   const auto [x0, x1] = MapColumns(picture, dest, target.width, drawable);
 
-  auto black = [&](int from, int to) {
+  auto borderRows = [&](int from, int to) {
     for (int y = from; y < to; ++y)
       Fill(base + static_cast<std::ptrdiff_t>(y) * target.pitch, std::size_t(target.width), bpp, target.border);
   };
   if (!drawable || x1 == x0) {
-    black(0, target.height);
+    borderRows(0, target.height);
     return;
   }
   const auto [y0, y1] = RowsInside(dest, target.height);
-  black(0, y0);
+  borderRows(0, y0);
   const std::size_t leftBytes = static_cast<std::size_t>(x0) * static_cast<std::size_t>(bpp);
   const std::size_t rightPixels = static_cast<std::size_t>(target.width - x1);
   const std::uint8_t* previous = nullptr;  // the last row drawn, and its picture row
@@ -283,7 +283,7 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
     previous = row;
     previousRow = sy;
   }
-  black(y1, target.height);
+  borderRows(y1, target.height);
 }
 
 Stretcher::Columns Stretcher::StretchRows(const host::Picture& picture, host::Rect dest, int targetWidth,
