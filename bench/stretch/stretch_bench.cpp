@@ -21,20 +21,24 @@ Sizes Of(const benchmark::State& state) {
           static_cast<int>(state.range(2))};
 }
 
-void Stretch(benchmark::State& state) {
+void StretchWith(benchmark::State& state, stretch::Stretcher::Stores stores) {
   const Sizes s = Of(state);
   std::vector<std::uint8_t> picture(320 * 200 * 4);
   for (std::size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<std::uint8_t>(i * 7);
   const host::Picture p{picture.data(), 320, 200, 320 * s.bytes, s.bytes * 8};
   std::vector<std::uint8_t> target(std::size_t(s.width) * s.height * s.bytes);
   const stretch::Target t{target.data(), s.width, s.height, s.width * s.bytes, s.bytes};
-  stretch::Stretcher stretcher;
+  stretch::Stretcher stretcher(stores);
   for (auto _ : state) {
     stretcher.Run(p, host::Rect{0, 0, s.width, s.height}, t);
     benchmark::DoNotOptimize(target.data());
     benchmark::ClobberMemory();
   }
 }
+
+// With the widest stores the processor has, and with SSE2's alone.
+void Stretch(benchmark::State& state) { StretchWith(state, stretch::Stretcher::Stores::Widest); }
+void StretchSse2(benchmark::State& state) { StretchWith(state, stretch::Stretcher::Stores::Sse2); }
 
 void Memset(benchmark::State& state) {
   const Sizes s = Of(state);
@@ -87,6 +91,7 @@ BENCHMARK(WebPresent)->Args({640, 360})->Args({1920, 1080})->Unit(benchmark::kMi
   ArgsProduct({{640}, {400, 360}, {4, 2}})->Args({1920, 1080, 4})->Args({1920, 1080, 2})->Unit( \
       benchmark::kMicrosecond)
 BENCHMARK(Stretch)->STRETCH_SIZES;
+BENCHMARK(StretchSse2)->STRETCH_SIZES;
 BENCHMARK(Memset)->STRETCH_SIZES;
 BENCHMARK(MemsetRows)->STRETCH_SIZES;
 

@@ -136,27 +136,47 @@ const Case Cases[] = {
     {"16-bit shrunk, odd", 2, 320, 200, {2, 1, 157, 99}, 160, 100},
 };
 
+// Every stretcher writes with the widest stores the processor has, unless
+// told to keep to SSE2's: both must give the definition's pixels.
+constexpr stretch::Stretcher::Stores AllStores[] = {stretch::Stretcher::Stores::Widest,
+                                                    stretch::Stretcher::Stores::Sse2};
+
+const char* Named(stretch::Stretcher::Stores stores) {
+  return stores == stretch::Stretcher::Stores::Widest ? "widest stores" : "SSE2 stores";
+}
+
 TEST(Stretch, MatchesTheDefinition) {
-  for (const Way way : {Way::Direct, Way::Rows})
-    for (const Case& c : Cases) {
-      stretch::Stretcher fresh;
-      EXPECT_EQ(Check(fresh, c, way), 0) << c.name << (way == Way::Rows ? ", as row copies" : "");
-    }
+  for (const auto stores : AllStores)
+    for (const Way way : {Way::Direct, Way::Rows})
+      for (const Case& c : Cases) {
+        stretch::Stretcher fresh(stores);
+        EXPECT_EQ(Check(fresh, c, way), 0) << c.name << (way == Way::Rows ? ", as row copies, " : ", ") << Named(stores);
+      }
 }
 
 // Every whole factor at both pixel sizes, from a whole pixel inside the
 // picture, with the target's edge cutting into the last group of pixels
 // the vector loops write together.
 TEST(Stretch, EveryWholeFactorMatchesTheDefinition) {
-  for (const int bytes : {2, 4})
-    for (int k = 2; k <= 8; ++k)
-      for (const int cut : {0, 1, 5, 4 * k + 3}) {
-        // Rows at the picture's height, each stretched rather than copied, the
-        // last one the target's, so writing past its end is seen.
-        const Case c{"whole factor", bytes, 37, 5, {-3 * k, 1, 37 * k, 5}, 34 * k - cut, 6};
-        stretch::Stretcher fresh;
-        EXPECT_EQ(Check(fresh, c), 0) << bytes << " bytes, factor " << k << ", " << cut << " pixels cut";
-      }
+  // Rows at the picture's height, each stretched rather than copied, the
+  // last one the target's, so writing past its end is seen; or at twice it,
+  // where two target rows show each picture row and are written together,
+  // starting with the first or the second of a pair, and the target's last
+  // row cutting the last pair.
+  struct Rows {
+    int destY, destHeight, targetHeight;
+  };
+  for (const auto stores : AllStores)
+    for (const int bytes : {2, 4})
+      for (int k = 2; k <= 8; ++k)
+        for (const int cut : {0, 1, 5, 4 * k + 3})
+          for (const Rows rows : {Rows{1, 5, 6}, Rows{1, 10, 10}, Rows{-1, 10, 10}}) {
+            const Case c{"whole factor", bytes, 37, 5, {-3 * k, rows.destY, 37 * k, rows.destHeight}, 34 * k - cut,
+                         rows.targetHeight};
+            stretch::Stretcher fresh(stores);
+            EXPECT_EQ(Check(fresh, c), 0) << bytes << " bytes, factor " << k << ", " << cut << " pixels cut, rows from "
+                                          << rows.destY << " down " << rows.destHeight << ", " << Named(stores);
+          }
 }
 
 // A target may name its border: every pixel outside the destination takes

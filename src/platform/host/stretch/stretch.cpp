@@ -2,15 +2,27 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
-// SSE2 where the target has it, nothing wider (the same file builds for the
-// browser); the plain loop elsewhere, and for every map the vector ones do
-// not cover.
+// SSE2 intrinsics where the target has them, nothing wider (the same file
+// builds for the browser); the plain loop elsewhere, and for every map the
+// vector ones do not cover.
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define STRETCH_SSE2 1
 #else
 #define STRETCH_SSE2 0
+#endif
+
+// On x86-64 the whole factors also have a loop in the compiler's portable
+// 32-byte vectors, built for AVX2 and chosen at run time when the processor
+// has it. Stores bound a stretch into memory, and half as many of them,
+// twice as wide, take about three quarters of the time.
+#if STRETCH_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#define STRETCH_WIDE 1
+#else
+#define STRETCH_WIDE 0
 #endif
 
 namespace stretch {
@@ -110,6 +122,73 @@ void Multiplied(int factor, const std::uint8_t* sourceRow, int count, std::uint8
     }
   }
 }
+
+#if STRETCH_WIDE
+typedef std::uint32_t Wide32 __attribute__((vector_size(32)));
+typedef std::uint16_t Wide16 __attribute__((vector_size(32)));
+
+// Store j of a group: lane l shows the group's pixel (Lanes j + l) / K.
+template <int K, int J, typename Vector, std::size_t... L>
+[[gnu::always_inline, gnu::target("avx2")]] inline Vector Spread(Vector pixels, std::index_sequence<L...>) {
+  constexpr int Lanes = sizeof...(L);
+  return __builtin_shufflevector(pixels, pixels, ((Lanes * J + static_cast<int>(L)) / K)...);
+}
+
+template <int K, int J, typename Vector>
+[[gnu::always_inline, gnu::target("avx2")]] inline void StoreWide(Vector pixels, std::uint8_t* out, std::uint8_t* second) {
+  if constexpr (J < K) {
+    constexpr std::size_t Lanes = sizeof(Vector) / sizeof(pixels[0]);
+    const Vector v = Spread<K, J>(pixels, std::make_index_sequence<Lanes>{});
+    std::memcpy(out + J * sizeof v, &v, sizeof v);
+    if (second != nullptr) std::memcpy(second + J * sizeof v, &v, sizeof v);
+    StoreWide<K, J + 1>(pixels, out, second);
+  }
+}
+
+// Enlarged, for a processor with AVX2, into one target row or two that show
+// the same picture row: both from the same registers, so the second is not
+// read back from the first.
+template <typename Pixel, int K>
+[[gnu::target("avx2")]] void EnlargedWide(const std::uint8_t* sourceRow, int count, std::uint8_t* out,
+                                          std::uint8_t* second) {
+  using Vector = std::conditional_t<sizeof(Pixel) == 4, Wide32, Wide16>;
+  constexpr int Lanes = sizeof(Vector) / sizeof(Pixel);
+  constexpr int Group = Lanes * K;  // target pixels from one load
+  const auto* in = reinterpret_cast<const Pixel*>(sourceRow);
+  int x = 0;
+  for (; x + Group <= count; x += Group) {
+    Vector pixels;
+    std::memcpy(&pixels, in + x / K, sizeof pixels);
+    StoreWide<K, 0>(pixels, out + x * sizeof(Pixel), second == nullptr ? nullptr : second + x * sizeof(Pixel));
+  }
+  for (; x < count; ++x) {
+    const Pixel p = in[x / K];
+    std::memcpy(out + x * sizeof(Pixel), &p, sizeof p);
+    if (second != nullptr) std::memcpy(second + x * sizeof(Pixel), &p, sizeof p);
+  }
+}
+
+template <typename Pixel>
+void MultipliedWide(int factor, const std::uint8_t* sourceRow, int count, std::uint8_t* out, std::uint8_t* second) {
+  switch (factor) {
+    case 2: EnlargedWide<Pixel, 2>(sourceRow, count, out, second); break;
+    case 3: EnlargedWide<Pixel, 3>(sourceRow, count, out, second); break;
+    case 4: EnlargedWide<Pixel, 4>(sourceRow, count, out, second); break;
+    case 5: EnlargedWide<Pixel, 5>(sourceRow, count, out, second); break;
+    case 6: EnlargedWide<Pixel, 6>(sourceRow, count, out, second); break;
+    case 7: EnlargedWide<Pixel, 7>(sourceRow, count, out, second); break;
+    default: EnlargedWide<Pixel, 8>(sourceRow, count, out, second); break;
+  }
+}
+
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // in case a stretcher is made before the program's constructors ran
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#endif
 
 // Runs of one picture pixel each, left to right: every run written with
 // whole vectors of its pixel, the last overhanging into the next run, which
@@ -220,30 +299,48 @@ Stretcher::Columns Stretcher::MapColumns(const host::Picture& picture, host::Rec
   return Columns{x0, x1};
 }
 
-void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const {
-#if STRETCH_SSE2
+Stretcher::Stretcher(Stores stores) {
+#if STRETCH_WIDE
+  wide_ = stores == Stores::Widest && HasAvx2();
+#else
+  static_cast<void>(stores);
+#endif
+}
+
+void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out,
+                           std::uint8_t* second) const {
   const int count = x1_ - x0_;
+  // From picture column (x0 - dest.x) / factor, a whole pixel.
+  const std::uint8_t* first =
+      count > 0 ? sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel) : sourceRow;
+#if STRETCH_WIDE
+  if (wide_ && factor_ != 0 && count > 0) {
+    if (bytesPerPixel == 4)
+      MultipliedWide<std::uint32_t>(factor_, first, count, out, second);
+    else
+      MultipliedWide<std::uint16_t>(factor_, first, count, out, second);
+    return;
+  }
+#endif
+#if STRETCH_SSE2
   if (factor_ != 0 && count > 0) {
-    // From picture column (x0 - dest.x) / factor, a whole pixel.
-    const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
     if (bytesPerPixel == 4)
       Multiplied<std::uint32_t>(factor_, first, count, out);
     else
       Multiplied<std::uint16_t>(factor_, first, count, out);
-    return;
-  }
-  if (!runs_.empty()) {
+  } else if (!runs_.empty()) {
     if (bytesPerPixel == 4)
       Runs<std::uint32_t>(sourceRow, runs_.data(), runs_.size(), count, out);
     else
       Runs<std::uint16_t>(sourceRow, runs_.data(), runs_.size(), count, out);
-    return;
-  }
+  } else
 #endif
-  if (bytesPerPixel == 4)
-    Span<std::uint32_t>(sourceRow, columns_.data(), x1_ - x0_, out);
-  else
-    Span<std::uint16_t>(sourceRow, columns_.data(), x1_ - x0_, out);
+  if (bytesPerPixel == 4) {
+    Span<std::uint32_t>(sourceRow, columns_.data(), count, out);
+  } else {
+    Span<std::uint16_t>(sourceRow, columns_.data(), count, out);
+  }
+  if (second != nullptr) std::memcpy(second, out, std::size_t(count) * std::size_t(bytesPerPixel));
 }
 
 void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target& target) {
@@ -276,12 +373,23 @@ void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target&
       std::memcpy(row, previous, rowBytes);
       continue;
     }
+    // When the next row shows the same picture row, both are written at once.
+    PictureRows next = rows;
+    next.Next();
+    std::uint8_t* second = y + 1 < y1 && next.Row() == sy ? row + target.pitch : nullptr;
+    for (std::uint8_t* r : {row, second}) {
+      if (r == nullptr) continue;
+      if (x0 != 0) Fill(r, std::size_t(x0), bpp, target.border);
+      if (rightPixels != 0) Fill(r + static_cast<std::ptrdiff_t>(x1) * bpp, rightPixels, bpp, target.border);
+    }
     const auto* source = static_cast<const std::uint8_t*>(picture.pixels) + sy * picture.pitch;
-    if (x0 != 0) Fill(row, std::size_t(x0), bpp, target.border);
-    StretchRow(source, bpp, row + leftBytes);
-    if (rightPixels != 0) Fill(row + static_cast<std::ptrdiff_t>(x1) * bpp, rightPixels, bpp, target.border);
+    StretchRow(source, bpp, row + leftBytes, second == nullptr ? nullptr : second + leftBytes);
     previous = row;
     previousRow = sy;
+    if (second != nullptr) {
+      ++y;
+      rows = next;
+    }
   }
   borderRows(y1, target.height);
 }

@@ -37,6 +37,11 @@ struct RowCopy {
 // the target, which clips it. The picture has the target's pixel size.
 class Stretcher {
  public:
+  // The stores a stretch is written with: the widest this processor has,
+  // or SSE2's alone (what every x86-64 has), for the tests to compare.
+  enum class Stores { Widest, Sse2 };
+  explicit Stretcher(Stores stores = Stores::Widest);
+
   // The whole target, borders included.
   void Run(const host::Picture& picture, host::Rect dest, const Target& target);
 
@@ -58,7 +63,10 @@ class Stretcher {
 
  private:
   Columns MapColumns(const host::Picture& picture, host::Rect dest, int targetWidth, bool drawable);
-  void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const;
+  // Target columns x0_..x1_ of one row from a picture row into out, and
+  // into second too unless it is null.
+  void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out,
+                  std::uint8_t* second = nullptr) const;
 
   std::vector<std::uint32_t> columns_;  // picture column for each target column from x0_
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
@@ -71,6 +79,7 @@ class Stretcher {
   };
   std::vector<ColumnRun> runs_;
   int factor_ = 0;  // 2 to 8, or 0
+  bool wide_ = false;  // AVX2's stores for the whole factors
 };
 
 }  // namespace stretch
