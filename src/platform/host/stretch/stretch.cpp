@@ -18,7 +18,7 @@
 // On x86-64 the whole factors also have a loop in the compiler's portable
 // 32-byte vectors, built for AVX2 and chosen at run time when the processor
 // has it. Stores bound a stretch into memory, and half as many of them,
-// twice as wide, take about three quarters of the time.
+// twice as wide, take a fifth to a quarter less time at 640 x 400 x 4.
 #if STRETCH_SSE2 && defined(__x86_64__) && defined(__GNUC__)
 #define STRETCH_WIDE 1
 #else
