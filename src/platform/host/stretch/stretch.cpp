@@ -309,12 +309,11 @@ Stretcher::Stretcher(Stores stores) {
 
 void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out,
                            std::uint8_t* second) const {
-  const int count = x1_ - x0_;
-  // From picture column (x0 - dest.x) / factor, a whole pixel.
-  const std::uint8_t* first =
-      count > 0 ? sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel) : sourceRow;
 #if STRETCH_WIDE
+  const int count = x1_ - x0_;
   if (wide_ && factor_ != 0 && count > 0) {
+    // From picture column (x0 - dest.x) / factor, a whole pixel.
+    const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
     if (bytesPerPixel == 4)
       MultipliedWide<std::uint32_t>(factor_, first, count, out, second);
     else
@@ -322,25 +321,34 @@ void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std
     return;
   }
 #endif
+  StretchNarrow(sourceRow, bytesPerPixel, out);
+  if (second != nullptr) std::memcpy(second, out, std::size_t(x1_ - x0_) * std::size_t(bytesPerPixel));
+}
+
+void Stretcher::StretchNarrow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const {
 #if STRETCH_SSE2
+  const int count = x1_ - x0_;
   if (factor_ != 0 && count > 0) {
+    // From picture column (x0 - dest.x) / factor, a whole pixel.
+    const std::uint8_t* first = sourceRow + std::size_t(columns_[0]) * std::size_t(bytesPerPixel);
     if (bytesPerPixel == 4)
       Multiplied<std::uint32_t>(factor_, first, count, out);
     else
       Multiplied<std::uint16_t>(factor_, first, count, out);
-  } else if (!runs_.empty()) {
+    return;
+  }
+  if (!runs_.empty()) {
     if (bytesPerPixel == 4)
       Runs<std::uint32_t>(sourceRow, runs_.data(), runs_.size(), count, out);
     else
       Runs<std::uint16_t>(sourceRow, runs_.data(), runs_.size(), count, out);
-  } else
-#endif
-  if (bytesPerPixel == 4) {
-    Span<std::uint32_t>(sourceRow, columns_.data(), count, out);
-  } else {
-    Span<std::uint16_t>(sourceRow, columns_.data(), count, out);
+    return;
   }
-  if (second != nullptr) std::memcpy(second, out, std::size_t(count) * std::size_t(bytesPerPixel));
+#endif
+  if (bytesPerPixel == 4)
+    Span<std::uint32_t>(sourceRow, columns_.data(), x1_ - x0_, out);
+  else
+    Span<std::uint16_t>(sourceRow, columns_.data(), x1_ - x0_, out);
 }
 
 void Stretcher::Run(const host::Picture& picture, host::Rect dest, const Target& target) {

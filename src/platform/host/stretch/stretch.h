@@ -67,6 +67,8 @@ class Stretcher {
   // into second too unless it is null.
   void StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out,
                   std::uint8_t* second = nullptr) const;
+  // One row with SSE2's stores, or the plain loop.
+  void StretchNarrow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const;
 
   std::vector<std::uint32_t> columns_;  // picture column for each target column from x0_
   int mapDestX_ = 0, mapDestWidth_ = 0, mapPictureWidth_ = 0, x0_ = 0, x1_ = 0;
