@@ -27,8 +27,9 @@ bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: c
 jobs=$(nproc)
 work=$(mktemp -d /tmp/reliability.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+passed=0
 failed=0
-ok() { echo "ok: $*"; }
+ok() { echo "ok: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 # Runs the job lines of file $1 ("name<TAB>folder<TAB>command", command
@@ -167,5 +168,5 @@ for check in "${checks[@]}"; do
     *) fail "unknown check $check" ;;
   esac
 done
-[ "$failed" -eq 0 ] || { echo "reliability: $failed check(s) failed"; exit 1; }
-echo "reliability: all checks passed"
+echo "reliability: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

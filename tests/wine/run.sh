@@ -37,7 +37,9 @@ MAX_OFF_PIXELS=16       # pixels allowed beyond FUZZ
 failures=0
 phase=setup
 say() { printf '%-14s %s\n' "[$phase]" "$*"; }
-pass() { say "ok    $*"; }
+# Passes are counted in a file, as the whole run and the frame comparison
+# pass in subshells of their own.
+pass() { say "ok    $*"; [ -z "${ART:-}" ] || echo >>"$ART/passed"; }
 fail() { say "FAIL  $*" >&2; failures=$((failures + 1)); }
 die() {
   say "FAIL  $*" >&2
@@ -46,7 +48,7 @@ die() {
 }
 
 # ---- packages ------------------------------------------------------------
-bash "$ROOT/scripts/install-packages.sh" "$ROOT/tests/wine/packages.txt" >/dev/null ||
+bash "$ROOT/scripts/install-packages.sh" "$ROOT/tests/wine/packages.txt" ||
   die "could not install the packages of tests/wine/packages.txt"
 
 # ---- builds --------------------------------------------------------------
@@ -666,8 +668,6 @@ cat "$ART/frames.txt"
 failures=$((failures + full_failures + frames_failures))
 phase=summary
 say "Wine runs took $((SECONDS - started)) s"
-if ((failures)); then
-  say "$failures check(s) failed; screenshots and logs in $ART"
-  exit 1
-fi
-say "all checks passed"
+((failures == 0)) || say "$failures check(s) failed; screenshots and logs in $ART"
+echo "wine: $(cat "$ART/passed" 2>/dev/null | wc -l) passed, $failures failed"
+((failures == 0))
