@@ -5,7 +5,7 @@ other build's and of the frame-fill floor.
 
     python3 bench/compare.py BASE_BUILD NEW_BUILD [--rounds 7] [--core 3]
     python3 bench/compare.py NEW_BUILD            # one build: figures and floor multiples
-    python3 bench/compare.py NEW_BUILD --readme   # the README's performance table
+    python3 bench/compare.py NEW_BUILD --page docs/performance.md   # its table, rewritten
 
 A short round per program keeps both builds under the same machine load;
 the minimum over rounds is the figure least disturbed by anything else.
@@ -71,8 +71,40 @@ def whole_run(build, core):
         shutil.rmtree(out, ignore_errors=True)
 
 
-def readme(best, floor):
-    """The README's table: every figure with its multiple of the floor."""
+BEGIN = "<!-- compare.py: begin -->"
+END = "<!-- compare.py: end -->"
+
+
+def write_page(path, table, rounds, core):
+    """Replaces the block between BEGIN and END in the page at path with the
+    table and a line saying how it was made; the rest of the page stays."""
+    with open(path) as f:
+        text = f.read()
+    if text.count(BEGIN) != 1 or text.count(END) != 1 or text.index(BEGIN) > text.index(END):
+        raise SystemExit("%s: needs one %s ... %s block to replace" % (path, BEGIN, END))
+    head, rest = text.split(BEGIN)
+    _, tail = rest.split(END)
+    made = "From one run of the script: core %d of %d, %d rounds, %s." % (
+        core, os.cpu_count() or 0, rounds, processor())
+    block = "%s\n%s\n\n%s%s" % (BEGIN, made, table, END)
+    with open(path, "w") as f:
+        f.write(head + block + tail)
+
+
+def processor():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return " ".join(line.split(":", 1)[1].split())
+    except OSError:
+        pass
+    return "processor unknown"
+
+
+def table(best, floor):
+    """The performance table: every figure with its multiple of the floor."""
+    lines = []
     def cell(name):
         v = best.get(name)
         if v is None:
@@ -101,22 +133,23 @@ def readme(best, floor):
         ("present, web host's own work (canvas bytes, stretch), 640 x 360 client", None, "WebPresent/640/360"),
         ("the same, 1920 x 1080 client", None, "WebPresent/1920/1080"),
     ]
-    print("| one core, minimum of the rounds (x the floor) | depth 16 | depth 32 |")
-    print("|---|---|---|")
+    lines.append("| one core, minimum of the rounds (x the floor) | depth 16 | depth 32 |")
+    lines.append("|---|---|---|")
     for label, sixteen, thirtytwo in rows:
-        print("| %s | %s | %s |" % (label, cell(sixteen) if sixteen else "-", cell(thirtytwo)))
+        lines.append("| %s | %s | %s |" % (label, cell(sixteen) if sixteen else "-", cell(thirtytwo)))
     scenes = ["bump", "bars", "blobs", "torus", "tunnel"]
     png = ["PngFrame/scene:%d/scale:2" % i for i in range(5)]
     if all(n in best for n in png):
         times = ", ".join("%.1f" % (best[n] / 1000) for n in png)
         slowest = max(best[n] for n in png)
-        print("| PNG writing, one 640 x 400 frame: %s | - | %s ms; the slowest %.0fx, %.1fx real time |"
+        lines.append("| PNG writing, one 640 x 400 frame: %s | - | %s ms; the slowest %.0fx, %.1fx real time |"
               % (", ".join(scenes), times, slowest / floor, 1e6 / 60 / slowest))
     run = best.get("whole run")
     if run:
         per = run / WHOLE_RUN_FRAMES * 1e6
-        print("| whole offline run, `demo-render --all` to 640 x 400 pictures, per frame | - | %s (%.0fx), %.1fx real time |"
+        lines.append("| whole offline run, `demo-render --all` to 640 x 400 pictures, per frame | - | %s (%.0fx), %.1fx real time |"
               % ("%.2f ms" % (per / 1000), per / floor, WHOLE_RUN_FRAMES / 60 / run))
+    return "".join(line + "\n" for line in lines)
 
 
 def main():
@@ -126,7 +159,8 @@ def main():
     parser.add_argument("--core", type=int, default=3)
     parser.add_argument("--min-time", default="0.05")
     parser.add_argument("--filter", default="")
-    parser.add_argument("--readme", action="store_true")
+    parser.add_argument("--page", metavar="FILE",
+                        help="rewrite the table of this page (docs/performance.md) instead of printing")
     args = parser.parse_args()
     extra = ["--benchmark_filter=" + args.filter] if args.filter else []
 
@@ -136,7 +170,7 @@ def main():
             for i, build in enumerate(args.builds):
                 for name, value in run(build, program, args.core, args.min_time, extra).items():
                     best[i][name] = min(value, best[i].get(name, value))
-        if args.readme:
+        if args.page:
             seconds = whole_run(args.builds[-1], args.core)
             if seconds is not None:
                 best[-1]["whole run"] = min(seconds, best[-1].get("whole run", seconds))
@@ -144,8 +178,8 @@ def main():
     new = best[-1]
     floor = new.get(FLOOR) or (best[0].get(FLOOR) if len(best) > 1 else None)
     names = list(new) + [n for n in best[0] if n not in new]
-    if args.readme:
-        readme(new, floor)
+    if args.page:
+        write_page(args.page, table(new, floor), args.rounds, args.core)
         return
     if len(best) == 1:
         print("| figure | us | x floor |")

@@ -5,8 +5,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-packages.sh
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target demo demo-render
+mkdir -p build/logs
+echo "building the program and its recorder on $(nproc) cores (log: build/logs/run-build.log)"
+if ! { cmake --preset release && cmake --build --preset release -j "$(nproc)" --target demo demo-render; } \
+  >build/logs/run-build.log 2>&1; then
+  echo "the build failed; the end of build/logs/run-build.log:"
+  tail -20 build/logs/run-build.log | sed 's/^/  /'
+  exit 1
+fi
 
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   # music.mid is opened by its bare name, next to the program. The program
