@@ -5,9 +5,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-packages.sh" "$root/web/packages.txt"
-command -v npm >/dev/null || bash "$root/scripts/install-packages.sh" "$root/web/npm.txt"
 if [ ! -d "$root/web/node_modules/js-synthesizer" ]; then
-  (cd "$root/web" && npm ci --omit=dev --no-audit --no-fund)
+  bash "$root/web/npm-ci.sh" --omit=dev
 fi
 cd "$root"
 cmake --preset web >/dev/null

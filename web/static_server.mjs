@@ -22,14 +22,3 @@ export async function serve(site, missing = []) {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   return { origin: `http://127.0.0.1:${server.address().port}`, close: () => server.close() };
 }
-
-// Headless Chromium as the tests start it: found on PATH (or CHROMIUM), no
-// background traffic, the sandbox off only for root, which it refuses.
-export async function launchChromium(chromium) {
-  const { execFileSync } = await import("node:child_process");
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-    "--disable-component-update", "--disable-sync", "--force-color-profile=srgb"];
-  if (process.getuid?.() === 0) args.push("--no-sandbox");
-  const executablePath = process.env.CHROMIUM || execFileSync("sh", ["-c", "command -v chromium"]).toString().trim();
-  return chromium.launch({ executablePath, args });
-}

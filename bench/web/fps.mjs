@@ -1,22 +1,23 @@
-// Frames a second of every scene in headless Chromium, counted by the page:
+// Frames a second of every scene in a headless browser, counted by the page:
 // the whole run at its own pace, each scene's presents and the vertical
 // blanks (animation frames) that passed without one.
-//   node bench/web/fps.mjs [SITE_DIR]      (default build/web/site; about 90 s)
-import { createRequire } from "node:module";
+//   node bench/web/fps.mjs [SITE_DIR [ENGINE]]
+//   (default build/web/site and chromium; ENGINE chromium or firefox; about 90 s)
 import { fileURLToPath } from "node:url";
-import { serve, launchChromium } from "../../web/static_server.mjs";
+import { serve } from "../../web/static_server.mjs";
+import { launch } from "../../web/browsers.mjs";
 
-const require = createRequire(new URL("../../web/package.json", import.meta.url));
-const { chromium } = require("playwright-core");
 const site = process.argv[2] || fileURLToPath(new URL("../../build/web/site", import.meta.url));
+const engine = process.argv[3] || "chromium";
 
 const server = await serve(site);
-const browser = await launchChromium(chromium);
+const browser = await launch(engine, { width: 1920, height: 1080 });
 try {
-  const page = await browser.newPage({ viewport: { width: 1280, height: 720 }, screen: { width: 1920, height: 1080 } });
+  console.log(browser.version);
+  const page = await browser.newPage({ width: 1280, height: 720 });
   await page.goto(server.origin + "/index.html");
   await page.click("#overlay");
-  await page.waitForFunction(() => demoState.ended, null, { timeout: 180000, polling: 1000 });
+  await page.waitForFunction(() => demoState.ended, { timeout: 180000, polling: 1000 });
   const scenes = await page.evaluate(() => demoScenes());
   const names = ["bump", "bars", "blobs", "torus", "tunnel"];
   console.log("scene   presents  seconds  frames/s  missed vertical blanks");

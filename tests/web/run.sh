@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The browser build: built with the web preset, its headless whole run under
 # Node compared frame for frame with the native build's, and the page in
-# headless Chromium (browser_test.mjs).
+# Debian's headless Chromium and Firefox ESR (browser_test.mjs).
 #
 #   tests/web/run.sh BUILD_DIR     (BUILD_DIR: a native build, e.g. build/release)
 #
@@ -14,15 +14,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bash "$root/scripts/install-packages.sh" "$root/web/packages.txt" "$here/packages.txt" ||
   { echo "FAIL: cannot install the suite's packages"; exit 1; }
-command -v npm >/dev/null || bash "$root/scripts/install-packages.sh" "$root/web/npm.txt" ||
-  { echo "FAIL: cannot install npm"; exit 1; }
 # The page's synthesizer and the test's browser driver, as the lockfile pins them.
-(cd "$root/web" && npm ci --no-audit --no-fund --loglevel=error) || { echo "FAIL: npm ci in web/"; exit 1; }
+bash "$root/web/npm-ci.sh" || { echo "FAIL: the page's npm packages"; exit 1; }
 
 passed=0
 failed=0
+skipped=0
 ok() { echo "ok: $*"; passed=$((passed + 1)); }
 fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+skip() { echo "skip: $*"; skipped=$((skipped + 1)); }
 
 web=$root/build/web
 bash "$root/web/build.sh" >"$web.log" 2>&1 || { cat "$web.log"; echo "FAIL: the web build"; exit 1; }
@@ -53,7 +53,7 @@ for depth in 16 32; do
   done
 done
 
-# The page in a real browser, stopped at a frame of the first scene, which
+# The page in both browsers, stopped at a frame of the first scene, which
 # must equal the native build's picture of the same present (present 31 is
 # one whose light a quad long double would put a pixel off).
 present=31
@@ -64,6 +64,7 @@ if (cd "$build/tests/web" && ./frame_hashes 32 0 --client "$present" "$work/nati
     case $line in
       ok:*) ok "${line#ok: }" ;;
       FAIL:*) fail "${line#FAIL: }" ;;
+      skip:*) skip "${line#skip: }" ;;
       *) echo "$line" ;;
     esac
   done < <(node "$here/browser_test.mjs" "$web/site" "$work/native-$present.ppm" "$present" "$shots" 2>&1 ||
@@ -72,5 +73,7 @@ else
   fail "the native picture of present $present"
 fi
 
-echo "web suite: $passed passed, $failed failed"
+summary="web suite: $passed passed, $failed failed"
+[ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
+echo "$summary"
 [ "$failed" -eq 0 ]
