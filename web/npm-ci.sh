@@ -14,7 +14,9 @@ mkdir -p "$root/build/logs"
 log=$root/build/logs/npm-web.log
 echo "installing the page's npm packages ($what): log in ${log#"$root"/}"
 if ! (cd "$root/web" && npm ci --no-audit --no-fund "$@") >"$log" 2>&1; then
-  echo "npm ci failed in web/; the end of ${log#"$root"/}:"
+  # npm's first error line after its code says why; a usage text may fill the tail.
+  echo "npm ci failed in web/: $(grep -E '^npm (error|ERR!) ' "$log" | grep -v -m1 -E ' code ' || echo "no error line")"
+  echo "the end of ${log#"$root"/}:"
   tail -n 20 "$log"
   exit 1
 fi
