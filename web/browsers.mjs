@@ -9,7 +9,8 @@
 //   const page = await browser.newPage({ width: 1280, height: 720 });
 //
 // The screen is the launch's, for every page; each page gets a fresh
-// browser context (no cookies or storage shared with the page before).
+// browser context (no cookies or storage shared with the page before),
+// which its close() closes too.
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
 
