@@ -52,6 +52,9 @@ const FirefoxPrefs = {
   "network.predictor.enabled": false,
   "network.prefetch-next": false,
   "network.trr.mode": 5,
+  // Firefox honours a remote settings server of ours only with
+  // MOZ_DISABLE_NONLOCAL_CONNECTIONS (below), and then skips this one.
+  "services.settings.server": "data:,#remote-settings-dummy/v1",
   "toolkit.telemetry.enabled": false,
   "toolkit.telemetry.server": "",
   "toolkit.telemetry.unified": false,
@@ -74,7 +77,10 @@ async function start(engine, screen) {
   if (engine === "chromium") {
     const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
       "--disable-component-update", "--disable-sync", "--force-color-profile=srgb",
-      `--screen-info={${screen.width}x${screen.height}}`];
+      `--screen-info={${screen.width}x${screen.height}}`,
+      // Even so it looks up its sign-in and update hosts at start: every
+      // name but the test's own address resolves to nothing, unasked.
+      "--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1"];
     // Chromium refuses to run as root inside its sandbox.
     if (process.getuid?.() === 0) args.push("--no-sandbox");
     return puppeteer.launch({ browser: "chrome", executablePath: process.env.CHROMIUM || onPath("chromium"),
@@ -85,7 +91,8 @@ async function start(engine, screen) {
     // fresh profile in a temporary folder and removes it at close.
     return puppeteer.launch({ browser: "firefox", executablePath: process.env.FIREFOX || onPath("firefox-esr"),
       headless: true, extraPrefsFirefox: FirefoxPrefs, defaultViewport: null,
-      env: { ...process.env, MOZ_HEADLESS_WIDTH: String(screen.width), MOZ_HEADLESS_HEIGHT: String(screen.height) } });
+      env: { ...process.env, MOZ_HEADLESS_WIDTH: String(screen.width), MOZ_HEADLESS_HEIGHT: String(screen.height),
+        MOZ_DISABLE_NONLOCAL_CONNECTIONS: "1" } });
   }
   throw new Error(`no such engine "${engine}" (${Engines.join(", ")})`);
 }
