@@ -10,11 +10,15 @@
 //     music, or an animated picture (see --help).
 //
 // Every refusal is one line on standard error and exit code 2, before any
-// work and with nothing written; a failure while writing is exit code 1 and
-// leaves no cut-short file; Ctrl+C ends a recording early with code 130.
+// work and with nothing written; an output another run is writing is
+// refused so with code 75; a failure while writing is exit code 1 and
+// leaves no cut-short file; Ctrl+C, SIGTERM, SIGHUP and SIGQUIT end a
+// recording early, closed where it stopped, with code 128 + the signal.
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
@@ -46,19 +50,49 @@ namespace fs = std::filesystem;
 
 constexpr int WorkError = 1;
 constexpr int UsageError = 2;
-constexpr int InterruptedCode = 130;  // 128 + SIGINT, as shells report it
+// The arguments are right and the same command works once the other run
+// has finished: sysexits' "temporary failure, try again", not 2.
+constexpr int BusyError = 75;
 
-volatile std::sig_atomic_t interrupted = 0;
+// The signals that end a recording early, with the name the summary gives.
+constexpr struct {
+  int signal;
+  const char* name;
+} StopSignals[] = {
+    {SIGINT, "Ctrl+C"}, {SIGTERM, "SIGTERM"},
+#ifdef SIGHUP
+    {SIGHUP, "SIGHUP"}, {SIGQUIT, "SIGQUIT"},
+#endif
+};
 
-void OnInterrupt(int) {
-  interrupted = 1;
-  // A second Ctrl+C ends the program at once.
-  std::signal(SIGINT, SIG_DFL);
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnStop(int signal) {
+  if (stopSignal == 0) {
+    stopSignal = signal;
+    return;
+  }
+  // A second one ends the program at once, with nothing left behind.
+#ifndef _WIN32
+  render::AbandonEncoderNow();
+#endif
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
 }
 
-int Refuse(const std::string& error) {
+void CatchStopSignals(bool on) {
+  for (const auto& s : StopSignals) std::signal(s.signal, on ? OnStop : SIG_DFL);
+}
+
+const char* StopSignalName(int signal) {
+  for (const auto& s : StopSignals)
+    if (s.signal == signal) return s.name;
+  return "a signal";
+}
+
+int Refuse(const std::string& error, int code = UsageError) {
   std::fprintf(stderr, "demo-render: %s\n", error.c_str());
-  return UsageError;
+  return code;
 }
 
 void ReportMessageBoxes() {
@@ -86,13 +120,47 @@ bool CheckFolder(const std::string& path, std::string& error) {
   return false;
 }
 
-bool MakeFolder(const std::string& path, std::string& error) {
+// Makes the folder and any above it that are missing; `made` is the
+// topmost one made here (empty when it existed).
+bool MakeFolder(const std::string& path, std::string& error, fs::path* made = nullptr) {
   std::error_code ec;
+  fs::path top;
+  for (fs::path p = fs::absolute(path, ec); !ec && !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    top = p;
+    if (p == p.parent_path()) break;
+  }
   fs::create_directories(path, ec);
+  if (made != nullptr && !ec) *made = top;
   if (!ec && WritableDirectory(path)) return true;
   error = "cannot write to output folder '" + path + "'";
   return false;
 }
+
+// Removes the folders MakeFolder made, from `path` up to `made`, those
+// that are empty: a failed run leaves no empty folder behind.
+void RemoveMadeFolders(const std::string& path, const fs::path& made) {
+  if (made.empty()) return;
+  std::error_code ec;
+  for (fs::path p = fs::absolute(path, ec); !ec && !p.empty(); p = p.parent_path()) {
+    if (!fs::is_empty(p, ec) || !fs::remove(p, ec) || p == made || p == p.parent_path()) break;
+  }
+}
+
+#ifndef _WIN32
+// Some file systems (/proc, /sys) pass every permission check for root
+// and still make no file: a folder is tried with a file made and removed.
+bool CanMakeFiles(const std::string& folder, std::string& error) {
+  std::string name = folder + "/.demo-render-XXXXXX";
+  const int fd = ::mkstemp(name.data());
+  if (fd >= 0) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    return true;
+  }
+  error = "cannot write to output folder '" + folder + "': " + std::strerror(errno);
+  return false;
+}
+#endif
 
 // A file that can be made in a folder that exists.
 bool CheckFile(const std::string& path, std::string& error) {
@@ -219,56 +287,82 @@ int RecordAll(const render::Options& options) {
   std::string error;
   const bool folder = options.output == Output::Folder;
   if (folder ? !CheckFolder(options.out, error) : !CheckFile(options.out, error)) return Refuse(error);
-  if (folder && !MakeFolder(options.out, error)) return Refuse(error);
 
+  // From here a stop signal ends the run where it is, and what was made is
+  // closed or removed.
+  CatchStopSignals(true);
   std::unique_ptr<render::FrameSink> sink;
+  fs::path madeFolder;
+  int folderLock = -1;
 #ifndef _WIN32
   render::EncoderSink* encoder = nullptr;
   if (!folder) {
     auto e = std::make_unique<render::EncoderSink>(options, ffmpeg);
+    const render::Claim claim = e->ClaimOutput(error);
+    if (claim != render::Claim::Ours) return Refuse(error, claim == render::Claim::Busy ? BusyError : UsageError);
     encoder = e.get();
     sink = std::move(e);
   }
 #endif
-  if (folder) sink = std::make_unique<render::FolderSink>(options.out);
+  if (folder) {
+    if (!MakeFolder(options.out, error, &madeFolder)) return Refuse(error);
+#ifndef _WIN32
+    const render::Claim claim = render::ClaimOutput(options.out, true, folderLock, error);
+    if (claim != render::Claim::Ours || !CanMakeFiles(options.out, error)) {
+      RemoveMadeFolders(options.out, madeFolder);
+      return Refuse(error, claim == render::Claim::Busy ? BusyError : UsageError);
+    }
+#endif
+    sink = std::make_unique<render::FolderSink>(options.out);
+  }
 
 #ifdef SIGPIPE
   // An encoder that stops is seen as a failed write, not as our death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
-  std::signal(SIGINT, OnInterrupt);
   const int last = options.frames ? options.frames->Last() : total;
   render::Progress progress(last, !options.quiet && isatty(STDERR_FILENO) != 0);
   render::AudioTrack audio;
   const render::RecordOutcome outcome = render::Record(
-      options, *sink, withAudio ? &audio : nullptr, [] { return interrupted != 0; },
+      options, *sink, withAudio ? &audio : nullptr, [] { return stopSignal != 0; },
       [&](int frame) { progress.Update(frame); });
   progress.End();
-  std::signal(SIGINT, SIG_DFL);
   ReportMessageBoxes();
   if (outcome.failed) {
     std::fprintf(stderr, "demo-render: %s\n", sink->Error().c_str());
+    if (folder) RemoveMadeFolders(options.out, madeFolder);
     return WorkError;
   }
+  if (folderLock >= 0) ::close(folderLock);
 
   if (!options.quiet) {
-    // Chosen frames up to where the run stopped.
-    int frames =
-        options.frames ? static_cast<int>(options.frames->CountThrough(outcome.presents)) : outcome.presents;
-    std::string padding;
-#ifndef _WIN32
-    if (encoder != nullptr) {
-      frames = encoder->VideoFrames();
-      if (!encoder->Padding().empty()) padding = " (" + encoder->Padding() + ")";
-    }
-#endif
     const double seconds = progress.Seconds();
     const double runSeconds = static_cast<double>(outcome.presents) / render::RefreshHz;
-    std::printf("demo-render: %s%d frames, %.2f s of the run, in %.1f s (%.1fx real time): %s%s\n",
-                outcome.interrupted ? "partial, stopped by Ctrl+C: " : "", frames, runSeconds, seconds,
-                seconds > 0 ? runSeconds / seconds : 0.0, options.out.c_str(), padding.c_str());
+    const std::string stopped =
+        outcome.interrupted ? std::string("partial, stopped by ") + StopSignalName(stopSignal) + ": " : "";
+    char made[160];
+    std::snprintf(made, sizeof made, "the run up to %.2f s, made in %.1f s (%.1fx real time)", runSeconds, seconds,
+                  seconds > 0 ? runSeconds / seconds : 0.0);
+#ifndef _WIN32
+    if (encoder != nullptr) {
+      // What it plays, which a step or a GIF's whole hundredths make
+      // differ from the stretch of the run it shows.
+      const std::string padding = encoder->Padding().empty() ? "" : " (" + encoder->Padding() + ")";
+      std::printf("demo-render: %s%d frames playing %.2f s, %s: %s%s\n", stopped.c_str(), encoder->VideoFrames(),
+                  encoder->PlayingSeconds(), made, options.out.c_str(), padding.c_str());
+    }
+#endif
+    if (folder) {
+      // A name without an extension is a folder: said here, as `ofile`
+      // might have been meant as a file.
+      const long long pictures =
+          options.frames ? options.frames->CountThrough(outcome.presents) : outcome.presents;
+      std::printf("demo-render: %s%lld pictures in the folder %s/ (%s ...), %s\n", stopped.c_str(), pictures,
+                  options.out.c_str(), render::FolderSink::FileName(1).c_str(), made);
+    }
   }
-  return outcome.interrupted ? InterruptedCode : 0;
+  CatchStopSignals(false);
+  return outcome.interrupted ? 128 + stopSignal : 0;
 }
 
 }  // namespace

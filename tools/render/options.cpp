@@ -9,21 +9,34 @@
 namespace render {
 
 const char* const Usage =
-    "usage: demo-render --scene bump|bars|blobs|torus|tunnel --frames LIST [--depth 16|32] [--tick0 MS] --out DIR\n"
+    "usage: demo-render --scene NAME --frames LIST --out DIR [--depth 16|32] [--tick0 MS] [--quiet]\n"
     "       demo-render --all --out FILE|DIR [--frames LIST] [--screen WxH] [--fullscreen] [--depth 16|32]\n"
     "                   [--tick0 MS] [--no-audio] [--quiet]\n"
     "       demo-render --help | --version\n"
     "\n"
-    "--scene   one scene's back buffer (320 x 200) after each chosen frame: DIR/<scene>-<frame>.png\n"
-    "--all     the whole run as presented on a screen of WxH (default 1280x800, a 640 x 400 window;\n"
-    "          --fullscreen: the full-screen display), 60 refreshes a second, into\n"
-    "            DIR             numbered pictures DIR/frame-00001.png ...\n"
-    "            FILE.mp4        H.264 video with the music (also .mkv, .webm); --no-audio leaves it out\n"
-    "            FILE.gif|.webp  an animated picture of the chosen frames\n"
-    "--frames  frames counted from 1, like 1,2,100-110; 100-200/2 takes every second one\n"
-    "          (a video takes one range; an animated picture plays at 60 / step frames a second)\n"
-    "--tick0   the tick count in milliseconds when the scene (--scene) or the run (--all) starts\n"
-    "--quiet   no progress bar and no summary line\n";
+    "--scene NAME     required for one scene: its back buffer (320 x 200) after each chosen frame,\n"
+    "                 DIR/<scene>-<frame>.png; NAME is bump, bars, blobs, torus or tunnel\n"
+    "--all            required for the whole run: every present as the screen shows it, 60 refreshes a second\n"
+    "--out DIR|FILE   required. With --scene a folder; with --all the name says what it becomes:\n"
+    "                   DIR (no extension)  numbered pictures DIR/frame-00001.png ...\n"
+    "                   FILE.mp4            H.264 video with the music (also .mkv, .webm)\n"
+    "                   FILE.gif|.webp      an animated picture of the chosen frames, no sound\n"
+    "--frames LIST    required with --scene; optional with --all, default every frame of the run.\n"
+    "                 Frames count from 1, like 1,2,100-110; 100-200/2 takes every second one (a video\n"
+    "                 takes one range; an animated picture plays at 60 / step frames a second)\n"
+    "--depth 16|32    optional, default 32: the display's bits per pixel\n"
+    "--tick0 MS       optional, default 0: the tick count in milliseconds when the scene (--scene) or\n"
+    "                 the run (--all) starts\n"
+    "--screen WxH     --all only; optional, default 1280x800 (a 640 x 400 window); 320x200 to 7680x4320\n"
+    "--fullscreen     --all only; optional, default off: the full-screen display instead of the window\n"
+    "--no-audio       videos only; optional, default off: a video carries the music unless given\n"
+    "--quiet          optional, default off: no progress bar and no summary line\n"
+    "--help           prints this; --version prints the version\n"
+    "\n"
+    "Exit codes: 0 done; 1 a failure while writing, nothing cut short left; 2 a bad argument or an\n"
+    "output that cannot be written, refused before any work; 75 another run is writing the same\n"
+    "output; 128 + N stopped early by signal N (Ctrl+C 130, SIGTERM 143, SIGHUP 129, SIGQUIT 131),\n"
+    "closed where it stopped.\n";
 
 namespace {
 

@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,19 @@ extern char** environ;
 namespace render {
 
 namespace {
+
+// What a signal handler may touch: the encoder to end and the file to remove.
+std::atomic<int> runningEncoder{0};
+std::atomic<bool> partialClaimed{false};
+char claimedPartial[4096];
+
+// GIF counts delays in hundredths of a second: at 60 frames a second two
+// each (50 a second), else the step's time rounded.
+int GifDelay(int step) { return std::max(2, (100 * step + RefreshHz / 2) / RefreshHz); }
+
+std::string Busy(const std::string& path) {
+  return "another demo-render is writing '" + path + "'; wait for it to finish or choose another --out";
+}
 
 // A descriptor moved above the standard three and ffmpeg's audio pipe (3),
 // closed in the child unless passed on by a dup.
@@ -106,6 +121,71 @@ void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::
   }
 }
 
+std::string PartialPath(const std::string& out) {
+  const std::filesystem::path path(out);
+  std::string name = path.filename().string();
+  name.insert(0, 1, '.');
+  name += ".part";
+  return (path.parent_path() / name).string();
+}
+
+Claim ClaimOutput(const std::string& path, bool folder, int& fd, std::string& error) {
+  fd = -1;
+  if (folder) {
+    const int dir = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) {
+      error = "cannot write to output folder '" + path + "': " + std::strerror(errno);
+      return Claim::Unwritable;
+    }
+    if (::flock(dir, LOCK_EX | LOCK_NB) != 0) {
+      ::close(dir);
+      error = Busy(path);
+      return Claim::Busy;
+    }
+    fd = dir;
+    return Claim::Ours;
+  }
+  const std::string partial = PartialPath(path);
+  // Each pass either takes a file it made, or removes one nobody holds and
+  // tries again; a file renamed or removed under us is let go.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    bool made = true;
+    int f = ::open(partial.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (f < 0 && errno == EEXIST) {
+      made = false;
+      f = ::open(partial.c_str(), O_RDWR | O_CLOEXEC);
+      if (f < 0 && errno == ENOENT) continue;
+    }
+    if (f < 0) {
+      error = "cannot write '" + path + "': " + std::strerror(errno);
+      return Claim::Unwritable;
+    }
+    if (::flock(f, LOCK_EX | LOCK_NB) != 0) {
+      ::close(f);
+      error = Busy(path);
+      return Claim::Busy;
+    }
+    struct stat held {};
+    struct stat named {};
+    const bool current = ::fstat(f, &held) == 0 && ::stat(partial.c_str(), &named) == 0 &&
+                         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    if (current && made) {
+      fd = f;
+      return Claim::Ours;
+    }
+    if (current) ::unlink(partial.c_str());  // a killed run's
+    ::close(f);
+  }
+  error = "cannot take '" + partial + "': other runs keep replacing it";
+  return Claim::Busy;
+}
+
+void AbandonEncoderNow() {
+  const int pid = runningEncoder.load();
+  if (pid > 0) ::kill(pid, SIGKILL);
+  if (partialClaimed.load()) ::unlink(claimedPartial);
+}
+
 std::string FindFfmpeg() {
   const char* path = std::getenv("PATH");
   std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
@@ -126,18 +206,32 @@ EncoderSink::EncoderSink(const Options& options, std::string ffmpeg)
     : options_(options),
       ffmpeg_(std::move(ffmpeg)),
       withAudio_(IsVideo(options.output) && options.audio),
-      wholeRun_(IsVideo(options.output) && !options.frames) {
-  const std::filesystem::path out(options.out);
-  std::string name = out.filename().string();
-  name.insert(0, 1, '.');
-  name += ".part";
-  partial_ = (out.parent_path() / name).string();
-}
+      wholeRun_(IsVideo(options.output) && !options.frames),
+      partial_(PartialPath(options.out)) {}
 
 EncoderSink::~EncoderSink() { Discard(); }
 
+Claim EncoderSink::ClaimOutput(std::string& error) {
+  const Claim claim = render::ClaimOutput(options_.out, false, claimFd_, error);
+  if (claim != Claim::Ours) {
+    partial_.clear();  // not ours to remove
+    return claim;
+  }
+  if (partial_.size() < sizeof claimedPartial) {
+    std::memcpy(claimedPartial, partial_.c_str(), partial_.size() + 1);
+    partialClaimed = true;
+  }
+  return claim;
+}
+
+double EncoderSink::PlayingSeconds() const {
+  const int step = options_.frames ? options_.frames->Step() : 1;
+  if (options_.output == Output::Gif) return framesWritten_ * GifDelay(step) / 100.0;
+  return static_cast<double>(framesWritten_) * step / RefreshHz;
+}
+
 bool EncoderSink::FailStopped() {
-  Reap(true);
+  ReapStopped();
   return Fail("ffmpeg stopped: " + EncoderMessage());
 }
 
@@ -184,9 +278,8 @@ bool EncoderSink::Start(int width, int height) {
                              std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", "pipe:3"});
   std::string filter;
   if (options_.output == Output::Gif)
-    // GIF counts delays in hundredths of a second: at 60 frames a second
-    // two each (50 a second), else the step's time rounded.
-    filter = "setpts=N*" + std::to_string(std::max(2, (100 * step + RefreshHz / 2) / RefreshHz)) + "/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
+    // The delays of GifDelay.
+    filter = "setpts=N*" + std::to_string(GifDelay(step)) + "/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
   if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
   AddCodec(args, options_.output, withAudio_);
   args.push_back(partial_);
@@ -220,6 +313,7 @@ bool EncoderSink::Start(int width, int height) {
   if (audioRead >= 0) ::close(audioRead);
   if (spawned != 0) return Fail("cannot start " + ffmpeg_ + ": " + std::strerror(spawned));
   pid_ = pid;
+  runningEncoder = pid;
   // Bigger pipes: fewer switches between us and the encoder per frame.
   ::fcntl(videoFd_, F_SETPIPE_SZ, 1 << 20);
   for (int fd : {videoFd_, audioFd_})
@@ -234,6 +328,7 @@ bool EncoderSink::EncoderStopped() {
   if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) {
     exitStatus_ = status;
     pid_ = 0;
+    runningEncoder = 0;
     return true;
   }
   return false;
@@ -259,16 +354,35 @@ bool EncoderSink::Send(int fd, const void* data, std::size_t size) {
 }
 
 std::string EncoderSink::EncoderMessage() const {
-  if (logFd_ < 0) return {};
   std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::pread(logFd_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
-    text.append(buffer, static_cast<std::size_t>(n));
-  // Its last line says what went wrong.
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-  const std::size_t nl = text.find_last_of("\r\n");
-  return nl == std::string::npos ? text : text.substr(nl + 1);
+  if (logFd_ >= 0) {
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = ::pread(logFd_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+  }
+  // It prints errors only, a reason often over two lines ("Error
+  // initializing output stream 0:1 -- " and the cause): all of them, on
+  // one line, a line repeated once.
+  std::string message;
+  std::string previous;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find_first_of("\r\n", start), text.size());
+    std::string line = text.substr(start, end - start);
+    line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    if (!line.empty() && line != previous && line.rfind("Last message repeated", 0) != 0) {
+      if (!message.empty()) message += message.back() == '-' ? " " : "; ";
+      message += line;
+      previous = line;
+    }
+    start = end + 1;
+  }
+  if (!message.empty()) return message;
+  if (WIFEXITED(exitStatus_)) return "it exited with code " + std::to_string(WEXITSTATUS(exitStatus_)) + " and no message";
+  if (WIFSIGNALED(exitStatus_)) return std::string("it was ended by ") + strsignal(WTERMSIG(exitStatus_));
+  return "no message";
 }
 
 bool EncoderSink::WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame) {
@@ -292,12 +406,18 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
       if (IsVideo(options_.output)) {
         ToYuv420(std::vector<std::uint8_t>(image.rgb.size(), 0), width_, height_, black);
       }
-      if (!Send(videoFd_, black.data(), black.size())) return Fail("ffmpeg stopped: " + EncoderMessage());
+      if (!Send(videoFd_, black.data(), black.size())) return FailStopped();
       ++framesWritten_;
     }
   }
   if (image.clientWidth != width_ || image.clientHeight != height_)
     return Fail("the client area changed size during the run");
+  // The sound up to the end of this frame's refresh goes before its
+  // pictures: ffmpeg opens its inputs one after the other and, having read
+  // the first frame, waits for more than one refresh of sound before it
+  // reads pictures again, while a frame larger than the video pipe waits
+  // for it to read them.
+  if (!WriteAudio(audio, static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh)) return FailStopped();
   const std::vector<std::uint8_t>* bytes = &image.rgb;
   if (IsVideo(options_.output)) {
     ToYuv420(image.rgb, width_, height_, yuv_);
@@ -307,11 +427,6 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     return FailStopped();
   }
   ++framesWritten_;
-  // The sound up to the end of this frame's refresh.
-  const std::uint64_t until = static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh;
-  if (!WriteAudio(audio, until)) {
-    return FailStopped();
-  }
   return true;
 }
 
@@ -326,7 +441,28 @@ void EncoderSink::Reap(bool kill) {
     }
     exitStatus_ = status;
     pid_ = 0;  // reaped: not started again
+    runningEncoder = 0;
   }
+}
+
+void EncoderSink::ReapStopped() {
+  if (videoFd_ >= 0) ::close(videoFd_);
+  if (audioFd_ >= 0) ::close(audioFd_);
+  videoFd_ = audioFd_ = -1;
+  for (int i = 0; i < 500 && pid_ > 0; ++i) {  // 5 s
+    int status = 0;
+    const pid_t done = ::waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      exitStatus_ = status;
+      pid_ = 0;
+      runningEncoder = 0;
+    } else if (done < 0 && errno != EINTR) {
+      break;
+    } else {
+      ::usleep(10000);
+    }
+  }
+  Reap(true);
 }
 
 bool EncoderSink::Finish(int lastFrame, const AudioTrack& audio) {
@@ -338,27 +474,32 @@ bool EncoderSink::Finish(int lastFrame, const AudioTrack& audio) {
     if (!WriteAudio(audio, until)) {
       return FailStopped();
     }
-    const std::vector<float> silence(2 * (until - audioWritten_), 0.0f);
+    const std::vector<float> silence(2 * (until - std::min(until, audioWritten_)), 0.0f);
     if (!silence.empty() && !Send(audioFd_, silence.data(), silence.size() * sizeof(float))) {
       return FailStopped();
     }
     audioWritten_ = until;
   }
   Reap(false);
-  if (!WIFEXITED(exitStatus_) || WEXITSTATUS(exitStatus_) != 0) {
-    const std::string message = EncoderMessage();
-    return Fail("ffmpeg failed" + (message.empty() ? std::string() : ": " + message));
-  }
+  if (!WIFEXITED(exitStatus_) || WEXITSTATUS(exitStatus_) != 0) return Fail("ffmpeg failed: " + EncoderMessage());
+  // Once renamed, the name is free for another run's `.part`: a signal from
+  // here on must not remove it.
+  partialClaimed = false;
   if (std::rename(partial_.c_str(), options_.out.c_str()) != 0)
     return Fail("cannot write " + options_.out + ": " + std::strerror(errno));
   partial_.clear();
+  if (claimFd_ >= 0) ::close(claimFd_);
+  claimFd_ = -1;
   return true;
 }
 
 void EncoderSink::Discard() {
   Reap(true);
-  if (!partial_.empty()) ::unlink(partial_.c_str());
+  partialClaimed = false;
+  if (!partial_.empty() && claimFd_ >= 0) ::unlink(partial_.c_str());
   partial_.clear();
+  if (claimFd_ >= 0) ::close(claimFd_);
+  claimFd_ = -1;
   if (logFd_ >= 0) ::close(logFd_);
   logFd_ = -1;
 }

@@ -18,6 +18,26 @@ void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::
 // The ffmpeg on PATH, or empty.
 std::string FindFfmpeg();
 
+// What claiming an output found.
+enum class Claim { Ours, Busy, Unwritable };
+
+// Locks an output for this run alone: a folder by its own descriptor, a
+// file by its hidden `.NAME.part` beside it, which is what ffmpeg writes.
+// A `.part` that no live run holds was left by one that was killed: it is
+// removed and made afresh, so that an encoder still closing it writes into
+// a file no longer in the folder. The lock goes with the descriptor, so a
+// killed run's lock is gone at once. `fd` is the descriptor to keep open;
+// `error` says why on Busy and Unwritable.
+Claim ClaimOutput(const std::string& path, bool folder, int& fd, std::string& error);
+
+// The hidden file a video is written to until it is whole: DIR/.NAME.part.
+std::string PartialPath(const std::string& out);
+
+// Async-signal-safe: ends the running encoder at once and removes its
+// `.part`. For a signal that must end the program before the video can be
+// closed.
+void AbandonEncoderNow();
+
 class EncoderSink : public FrameSink {
  public:
   // A video carries the run's audio track unless told not to. A video of the
@@ -28,11 +48,17 @@ class EncoderSink : public FrameSink {
   EncoderSink(const Options& options, std::string ffmpeg);
   ~EncoderSink() override;
 
+  // Claims the output (see ClaimOutput) before any work.
+  Claim ClaimOutput(std::string& error);
+
   bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) override;
   bool Finish(int lastFrame, const AudioTrack& audio) override;
   void Discard() override;
 
   int VideoFrames() const { return framesWritten_; }
+  // How long what was written plays: a GIF's frames at their whole
+  // hundredths of a second, anything else at 60 / step frames a second.
+  double PlayingSeconds() const;
   // "640 x 375 padded to 640 x 376" when an odd size was padded, else empty.
   const std::string& Padding() const { return padding_; }
 
@@ -47,6 +73,9 @@ class EncoderSink : public FrameSink {
   std::string EncoderMessage() const;
   // Closes our pipes and waits for the encoder; `kill`: after a failure.
   void Reap(bool kill);
+  // Closes our pipes and gives the encoder a few seconds to exit by
+  // itself, so that its message is whole; then kills it.
+  void ReapStopped();
 
   Options options_;
   std::string ffmpeg_;
@@ -57,6 +86,7 @@ class EncoderSink : public FrameSink {
   int videoFd_ = -1;
   int audioFd_ = -1;
   int logFd_ = -1;
+  int claimFd_ = -1;  // holds the lock on partial_
   int width_ = 0;
   int height_ = 0;
   int startFrame_ = 0;              // present shown as the video's first frame (0: the black client)
