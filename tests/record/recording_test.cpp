@@ -1,5 +1,6 @@
 // demo-render --all from outside: videos and pictures as ffprobe sees them,
-// refusals, a full disk and Ctrl+C.
+// refusals, a full disk, an encoder that fails, two runs on one output and
+// the signals that stop a run.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +35,8 @@ struct Outcome {
   std::string err;
 };
 
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 std::string ReadText(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -48,11 +53,13 @@ class RecordingTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // demo-render with `arguments`, from its own folder (where music.mid lies).
+  // A run that hangs is stopped after two minutes (and fails as code 124).
   Outcome Render(const std::string& arguments, const std::string& environment = "") const {
     const fs::path out = dir_ / "stdout.txt";
     const fs::path err = dir_ / "stderr.txt";
-    const std::string command = "cd " + fs::path(DEMO_RENDER).parent_path().string() + " && " + environment + " " +
-                                DEMO_RENDER + " " + arguments + " >" + out.string() + " 2>" + err.string();
+    const std::string command = "cd " + fs::path(DEMO_RENDER).parent_path().string() + " && " + environment +
+                                " /usr/bin/timeout -k 10 120 " + DEMO_RENDER + " " + arguments + " >" + out.string() + " 2>" +
+                                err.string();
     const int status = std::system(command.c_str());
     Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(out), ReadText(err)};
     fs::remove(out);
@@ -74,6 +81,51 @@ class RecordingTest : public testing::Test {
     return text;
   }
 
+  // demo-render started in the background with `arguments`, its output
+  // thrown away.
+  static pid_t Start(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv{const_cast<char*>(DEMO_RENDER)};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      if (::chdir(fs::path(DEMO_RENDER).parent_path().c_str()) == 0) ::execv(DEMO_RENDER, argv.data());
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  // Waits for `done` for up to `seconds`; false if it never came.
+  static bool WaitFor(const std::function<bool()>& done, int seconds = 120) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  // A file of at least `bytes`.
+  static bool Grown(const fs::path& file, std::uintmax_t bytes) {
+    std::error_code ec;
+    return fs::exists(file, ec) && fs::file_size(file, ec) >= bytes && !ec;
+  }
+
+  // An ffmpeg writing somewhere under the folder is running.
+  bool EncoderRunning() const {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(c) != 0; })) continue;
+      std::string command = ReadText(e.path() / "cmdline");
+      std::replace(command.begin(), command.end(), '\0', ' ');
+      if (Contains(command, "ffmpeg") && Contains(command, dir_.string())) return true;
+    }
+    return false;
+  }
+
   // Every file under the folder, but the test's own.
   std::vector<fs::path> Files() const {
     std::vector<fs::path> files;
@@ -84,7 +136,6 @@ class RecordingTest : public testing::Test {
   fs::path dir_;
 };
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
@@ -127,6 +178,10 @@ TEST_F(RecordingTest, EachContainerHasItsCodecsAndAnOddHeightIsPadded) {
       {"clip.mkv", "--frames 1-30", {"codec_name=h264", "codec_name=flac", "height=400"}},
       {"clip.webm", "--frames 1-30", {"codec_name=vp9", "codec_name=opus", "height=400"}},
       {"full.mp4", "--fullscreen --screen 1920x1080 --no-audio --frames 1-3", {"width=1920", "height=1080"}},
+      // Full screen with the music: frames larger than the video pipe.
+      {"full-sound.mp4", "--fullscreen --frames 1-3", {"codec_name=h264", "codec_name=aac", "width=1280", "height=800"}},
+      {"full-sound.mkv", "--fullscreen --screen 1920x1080 --frames 1-3", {"codec_name=flac", "width=1920", "height=1080"}},
+      {"full-sound.webm", "--fullscreen --frames 1-3", {"codec_name=vp9", "codec_name=opus", "width=1280"}},
       {"pictures.gif", "--frames 1-3,2000-2002", {"codec_name=gif", "width=640", "height=400", "nb_read_frames=6"}},
   };
   for (const auto& c : cases) {
@@ -210,6 +265,10 @@ TEST_F(RecordingTest, RefusalsAreOneLineAndExitCode2WithNothingWritten) {
       {"--all --frames " + thousandRanges + " --out " + folder, ""},
       {"--all --out /proc/version/out.mp4", ""},
       {"--all --out /proc/version/frames", ""},
+      // Folders that pass every permission check for root and take no file.
+      {"--all --frames 1-3 --out /proc/out.mp4", ""},
+      {"--all --frames 1-3 --out /sys/out.gif", ""},
+      {"--all --frames 1-3 --out /sys/frames", ""},
       {"--all", ""},
       {"--frames 1 --out " + folder, ""},
       {"--all --out " + video, "PATH=/nonexistent"},
@@ -257,40 +316,206 @@ TEST_F(RecordingTest, AFullDiskFailsWithCode1AndLeavesNoCutShortFile) {
     }
     for (const auto& e : fs::directory_iterator(small)) fs::remove_all(e.path());
   }
+  // Folders made for an output that fails are taken away again.
+  {
+    std::ofstream fill(small / "fill", std::ios::binary);
+    const std::string block(65536, 'x');
+    while (fill.write(block.data(), block.size())) {
+    }
+  }
+  const Outcome run = Render("--all --frames 1-5 --out " + (small / "new" / "frames").string());
+  EXPECT_EQ(run.code, 1) << run.err;
+  EXPECT_FALSE(fs::exists(small / "new")) << "an empty folder was left";
   ::umount(small.c_str());
 }
 
-// Ctrl+C: the video is closed where the run stopped and plays up to there.
-TEST_F(RecordingTest, CtrlCClosesAPlayablePartialVideoWithCode130) {
-  const fs::path video = dir_ / "whole.mp4";
-  const fs::path partial = dir_ / ".whole.mp4.part";
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::chdir(fs::path(DEMO_RENDER).parent_path().c_str());
-    ::execl(DEMO_RENDER, DEMO_RENDER, "--all", "--out", video.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
+// Each signal that stops a run closes the video where the run stopped: it
+// plays up to there, no `.part` is left and no encoder runs on.
+TEST_F(RecordingTest, EachStopSignalClosesAPlayablePartialOutputWithItsCode) {
+  const struct {
+    int signal;
+    int code;
+    const char* name;
+    const char* frames;  // empty: the whole run
+  } cases[] = {{SIGINT, 130, "int.mp4", ""},   {SIGTERM, 143, "term.mp4", ""}, {SIGHUP, 129, "hup.mkv", ""},
+               {SIGQUIT, 131, "quit.mp4", ""}, {SIGTERM, 143, "term.gif", "1-5110/3"}};
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / c.name;
+    const fs::path partial = dir_ / (std::string(".") + c.name + ".part");
+    std::vector<std::string> arguments{"--all", "--out", out.string()};
+    if (*c.frames != '\0') arguments.insert(arguments.end(), {"--frames", c.frames});
+    const pid_t pid = Start(arguments);
+    ASSERT_GT(pid, 0);
+    // Once the encoder has written some of it (a GIF is written at its end).
+    const bool gif = out.extension() == ".gif";
+    EXPECT_TRUE(WaitFor([&] { return Grown(partial, gif ? 0 : 100000); })) << c.name;
+    if (gif) std::this_thread::sleep_for(std::chrono::seconds(1));
+    ::kill(pid, c.signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name << " ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.name;
+    EXPECT_FALSE(fs::exists(partial)) << c.name;
+    EXPECT_FALSE(EncoderRunning()) << c.name;
+    ASSERT_TRUE(fs::exists(out)) << c.name;
+    const std::string probe = Probe(out, "stream=codec_name,nb_read_frames", "-count_frames -select_streams v");
+    EXPECT_TRUE(Contains(probe, gif ? "codec_name=gif" : "codec_name=")) << probe;
+    const int frames = std::atoi(probe.substr(probe.find("nb_read_frames=") + 15).c_str());
+    EXPECT_GT(frames, 0) << c.name << ": " << probe;
+    EXPECT_LT(frames, gif ? 1704 : 5111) << c.name << ": " << probe;
   }
-  // Once the encoder has written some of it.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  std::error_code ec;
-  while ((!fs::exists(partial, ec) || fs::file_size(partial, ec) < 100000) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ::kill(pid, SIGINT);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+}
+
+// SIGKILL cannot be caught: the encoder ends when its pipes close, and the
+// next run on that output takes the `.part` left behind.
+TEST_F(RecordingTest, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutput) {
+  const fs::path out = dir_ / "killed.mp4";
+  const fs::path partial = dir_ / ".killed.mp4.part";
+  const pid_t pid = Start({"--all", "--out", out.string()});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return Grown(partial, 100000); }));
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_TRUE(WaitFor([&] { return !EncoderRunning(); }, 60)) << "the encoder went on after its pipes closed";
+  EXPECT_TRUE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(out));
+
+  const Outcome next = Render("--all --frames 1-30 --out " + out.string());
+  EXPECT_EQ(next.code, 0) << next.err;
   EXPECT_FALSE(fs::exists(partial));
-  ASSERT_TRUE(fs::exists(video));
-  const std::string probe = Probe(video, "stream=codec_name,nb_read_frames", "-count_frames -select_streams v");
-  EXPECT_TRUE(Contains(probe, "codec_name=h264")) << probe;
-  const int frames = std::atoi(probe.substr(probe.find("nb_read_frames=") + 15).c_str());
-  EXPECT_GT(frames, 0) << probe;
-  EXPECT_LT(frames, 5111) << probe;
+  EXPECT_TRUE(Contains(Probe(out, "stream=nb_read_frames", "-count_frames -select_streams v"), "nb_read_frames=30"));
+}
+
+// A second run on an output that one is writing refuses before any work,
+// with one line and code 75, and the first one's output stays good.
+TEST_F(RecordingTest, ASecondRunOnTheSameOutputRefusesWithCode75) {
+  for (const char* name : {"same.mp4", "same-frames"}) {
+    const fs::path out = dir_ / name;
+    const bool folder = out.extension().empty();
+    const pid_t first = Start({"--all", "--out", out.string()});
+    ASSERT_GT(first, 0);
+    // Its claim: the `.part`, or the first picture in the folder.
+    ASSERT_TRUE(WaitFor([&] {
+      return folder ? fs::exists(out / "frame-00001.png") : Grown(dir_ / (std::string(".") + name + ".part"), 1);
+    })) << name;
+    const Outcome second = Render("--all --frames 1-30 --out " + out.string());
+    EXPECT_EQ(second.code, 75) << name << ": " << second.err;
+    EXPECT_EQ(Lines(second.err), 1) << second.err;
+    EXPECT_TRUE(Contains(second.err, "another demo-render is writing")) << second.err;
+    ::kill(first, SIGINT);
+    int status = 0;
+    ::waitpid(first, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 130) << name;
+    if (folder) {
+      int pictures = 0;
+      for (const auto& e : fs::directory_iterator(out)) {
+        EXPECT_TRUE(WholePng(e.path())) << e.path();
+        ++pictures;
+      }
+      EXPECT_GT(pictures, 0);
+    } else {
+      // Every packet decodes: nothing of a second writer in it.
+      const std::string errors = Probe(out, "stream=nb_read_frames", "-count_frames -select_streams v");
+      EXPECT_TRUE(Contains(errors, "nb_read_frames=")) << errors;
+      EXPECT_EQ(Lines(errors), 1) << errors;
+    }
+  }
+}
+
+// The summary says what was written: how long a video or an animated
+// picture plays (which a step and a GIF's whole hundredths of a second make
+// differ from the stretch of the run), and that a name without an
+// extension became a folder of pictures.
+TEST_F(RecordingTest, TheSummarySaysHowLongWhatWasWrittenPlays) {
+  const struct {
+    const char* name;
+    const char* frames;
+    double seconds;
+  } cases[] = {{"step.gif", "300-449/3", 2.5},  // 50 frames at 5/100 s
+               {"each.gif", "1-30", 0.6},        // 30 at 2/100 s: 50 a second, not 60
+               {"step.webp", "1-60/3", 1.0},     // 20 frames at 20 a second
+               {"range.mp4", "61-150", 1.5}};
+  for (const auto& c : cases) {
+    const fs::path out = dir_ / c.name;
+    const Outcome run = Render(std::string("--all --frames ") + c.frames + " --out " + out.string());
+    ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
+    const std::size_t at = run.out.find(" playing ");
+    ASSERT_NE(at, std::string::npos) << run.out;
+    EXPECT_NEAR(std::atof(run.out.c_str() + at + 9), c.seconds, 0.005) << run.out;
+    // What the file itself says.
+    double plays = 0;
+    if (out.extension() == ".webp") {
+      const std::string bytes = ReadText(out);
+      for (std::size_t f = bytes.find("ANMF"); f != std::string::npos; f = bytes.find("ANMF", f + 4)) {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(bytes[f + 8 + i])); };
+        plays += (byte(12) | byte(13) << 8 | byte(14) << 16) / 1000.0;  // the frame's duration in ms
+      }
+    } else {
+      const std::string d = Probe(out, "format=duration");
+      plays = std::atof(d.substr(d.find('=') + 1).c_str());
+    }
+    EXPECT_NEAR(plays, c.seconds, 0.03) << c.name;
+  }
+  const fs::path folder = dir_ / "ofile";
+  const Outcome pictures = Render("--all --frames 1-2 --out " + folder.string());
+  ASSERT_EQ(pictures.code, 0) << pictures.err;
+  EXPECT_TRUE(Contains(pictures.out, "2 pictures in the folder " + folder.string() + "/")) << pictures.out;
+}
+
+// When ffmpeg stops, the line gives its whole reason, all of its lines
+// (it may stop reading before it has said all), or how it ended.
+TEST_F(RecordingTest, AFailingEncoderIsReportedWithItsWholeReason) {
+  const fs::path bin = dir_ / "bin";
+  const struct {
+    const char* script;
+    const char* reason;
+  } cases[] = {
+      {"echo 'Error initializing output stream 0:1 -- ' >&2; sleep 1; echo 'Error while opening encoder' >&2; exit 1",
+       "ffmpeg stopped: Error initializing output stream 0:1 -- Error while opening encoder"},
+      {"exit 3", "ffmpeg stopped: it exited with code 3 and no message"},
+      {"cat <&3 >/dev/null & cat >/dev/null; wait; echo 'first' >&2; echo 'second' >&2; exit 1", "ffmpeg failed: first; second"},
+  };
+  for (const auto& c : cases) {
+    fs::create_directories(bin);
+    {
+      std::ofstream fake(bin / "ffmpeg");
+      fake << "#!/bin/sh\n" << c.script << "\n";
+    }
+    fs::permissions(bin / "ffmpeg", fs::perms::owner_all);
+    const Outcome run = Render("--all --frames 1-60 --out " + (dir_ / "v.mp4").string(),
+                               "PATH=" + bin.string() + ":$PATH");
+    EXPECT_EQ(run.code, 1) << c.script;
+    EXPECT_EQ(run.err, std::string("demo-render: ") + c.reason + "\n") << c.script;
+    fs::remove_all(bin);
+    EXPECT_TRUE(Files().empty()) << c.script << " left " << Files().front();
+  }
+}
+
+// --help is where the manual pages come from: every option says whether it
+// may be left out and, if so, what it is then.
+TEST_F(RecordingTest, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
+  const std::string help = Render("--help").out;
+  const struct {
+    const char* option;
+    const char* says;
+  } options[] = {{"--scene", "required"},
+                 {"--all", "required"},
+                 {"--out", "required"},
+                 {"--frames", "optional with --all, default every frame"},
+                 {"--depth", "optional, default 32"},
+                 {"--tick0", "optional, default 0"},
+                 {"--screen", "optional, default 1280x800"},
+                 {"--fullscreen", "optional, default off"},
+                 {"--no-audio", "optional, default off"},
+                 {"--quiet", "optional, default off"}};
+  for (const auto& o : options) {
+    std::string start = o.option;
+    start.insert(0, 1, '\n');
+    start += ' ';
+    const std::size_t line = help.find(start);
+    ASSERT_NE(line, std::string::npos) << o.option << " has no line of its own in\n" << help;
+    EXPECT_TRUE(Contains(help.substr(line, help.find('\n', line + 1) - line), o.says)) << o.option;
+  }
 }
 
 }  // namespace

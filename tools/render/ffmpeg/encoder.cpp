@@ -264,9 +264,12 @@ bool EncoderSink::Start(int width, int height) {
   // encoder's process; animated pictures as RGB.
   const std::string size = yuv ? std::to_string(paddedWidth) + "x" + std::to_string(paddedHeight)
                                : std::to_string(width) + "x" + std::to_string(height);
-  // Every step-th frame of the run, played at the run's pace.
+  // Every step-th frame of the run, played at the run's pace; a GIF's at
+  // its delays (GifDelay), which are whole hundredths: its frames come in
+  // at that rate, as retiming them later would drop or repeat some.
   const int step = options_.frames ? options_.frames->Step() : 1;
-  const std::string rate = std::to_string(RefreshHz) + "/" + std::to_string(step);
+  const std::string rate = options_.output == Output::Gif ? "100/" + std::to_string(GifDelay(step))
+                                                          : std::to_string(RefreshHz) + "/" + std::to_string(step);
   std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
                                    "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", yuv ? "yuv420p" : "rgb24", "-video_size", size, "-framerate", rate, "-thread_queue_size", "64"};
   if (yuv) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
@@ -278,8 +281,8 @@ bool EncoderSink::Start(int width, int height) {
                              std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", "pipe:3"});
   std::string filter;
   if (options_.output == Output::Gif)
-    // The delays of GifDelay.
-    filter = "setpts=N*" + std::to_string(GifDelay(step)) + "/(100*TB),split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
+    // One palette for the whole picture, made from what changes.
+    filter = "split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
   if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
   AddCodec(args, options_.output, withAudio_);
   args.push_back(partial_);
