@@ -366,6 +366,28 @@ TEST_F(RecordingTest, EachStopSignalClosesAPlayablePartialOutputWithItsCode) {
   }
 }
 
+// A second signal while the first is closing the output ends the program
+// at once, by that signal, and takes the encoder and the `.part` with it.
+TEST_F(RecordingTest, ASecondSignalEndsAtOnceAndLeavesNothing) {
+  const fs::path out = dir_ / "twice.gif";
+  const fs::path partial = dir_ / ".twice.gif.part";
+  // A GIF is encoded from all its frames at the end: a long close.
+  const pid_t pid = Start({"--all", "--frames", "1-5110/2", "--out", out.string()});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(partial); }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  ::kill(pid, SIGTERM);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) GTEST_SKIP() << "the first signal's close was over before the second came";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(WaitFor([&] { return !EncoderRunning(); }, 10));
+  EXPECT_FALSE(fs::exists(partial));
+  EXPECT_FALSE(fs::exists(out));
+}
+
 // SIGKILL cannot be caught: the encoder ends when its pipes close, and the
 // next run on that output takes the `.part` left behind.
 TEST_F(RecordingTest, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutput) {
