@@ -10,8 +10,9 @@ if(WIN32)
   install(FILES ${PROJECT_SOURCE_DIR}/resources/music.mid ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   set(CPACK_GENERATOR ZIP)
 else()
-  # bin/demo finds its music in ../share/demo/ from where it lies.
-  install(TARGETS demo RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # bin/demo and bin/demo-render find the music in ../share/demo/ from
+  # where they lie; the desktop's files are packaging/'s.
+  install(TARGETS demo demo-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/resources/music.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/demo)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
   set(CPACK_GENERATOR TGZ DEB)
@@ -23,6 +24,16 @@ set(CPACK_PACKAGE_CONTACT "The DirectDraw Demo authors")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "Five classic effects drawn pixel by pixel into a 320 x 200 picture, stretched into a window, with MIDI music.")
+# Debian's way: a synopsis without an article, lines of at most 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "self-running software-rendered graphics demonstration
+Five effects, a bump-mapped light, copper bars, blobs, a textured torus and
+a tunnel, each drawn pixel by pixel into a 320 x 200 picture and stretched
+to a window of the screen's shape, with General MIDI music played through
+FluidSynth. The run takes about a minute and a half and ends by itself;
+Alt+Enter switches to the full screen and back.
+.
+demo-render, also in the package, records the run without a screen to PNG
+pictures, an animated picture or a video with the music.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_INSTALL_DIRECTORY demo)
 set(CPACK_STRIP_FILES ON)
@@ -31,7 +42,8 @@ set(CPACK_STRIP_FILES ON)
 # and FluidSynth with their versions) and a General MIDI soundfont, which the
 # music needs and no library names.
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# The programs are no game: a graphics demonstration and its recorder.
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm | timgm6mb-soundfont")
 
