@@ -15,18 +15,25 @@ else()
   install(TARGETS demo demo-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/resources/music.mid DESTINATION ${CMAKE_INSTALL_DATADIR}/demo)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+  # The compilers' version notes, which Debian's own programs leave out too.
+  if(CMAKE_OBJCOPY)
+    install(CODE "foreach(program demo demo-render)
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+                      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+    endforeach()")
+  endif()
   set(CPACK_GENERATOR TGZ DEB)
 endif()
 
 set(CPACK_PACKAGE_NAME demo)
 set(CPACK_PACKAGE_VENDOR "The DirectDraw Demo authors")
 set(CPACK_PACKAGE_CONTACT "The DirectDraw Demo authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Debian's way: a synopsis without an article.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running software-rendered graphics demonstration")
 set(CPACK_PACKAGE_DESCRIPTION
     "Five classic effects drawn pixel by pixel into a 320 x 200 picture, stretched into a window, with MIDI music.")
-# Debian's way: a synopsis without an article, lines of at most 80 columns.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "self-running software-rendered graphics demonstration
-Five effects, a bump-mapped light, copper bars, blobs, a textured torus and
+# The Debian description's body, in lines of at most 80 columns.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Five effects, a bump-mapped light, copper bars, blobs, a textured torus and
 a tunnel, each drawn pixel by pixel into a 320 x 200 picture and stretched
 to a window of the screen's shape, with General MIDI music played through
 FluidSynth. The run takes about a minute and a half and ends by itself;
@@ -46,5 +53,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fluid-soundfont-gm | timgm6mb-soundfont")
+# demo-render makes videos and animated pictures through the ffmpeg program.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
 
 include(CPack)

@@ -4,7 +4,12 @@
 # `/` in a virtual X screen, where it must find its music (../share/demo/
 # from the program), open its window and end on Escape with exit code 0.
 # Once more without the installed music.mid, which the program must say it
-# misses, so the check is seen to fail when the music is not found.
+# misses, so the check is seen to fail when the music is not found. Both
+# installs bring demo-render, which records from / with the music, and the
+# desktop's files: the menu entry (desktop-file-validate), the metainfo
+# (appstreamcli), the icon's sizes and the manual pages (man -l, with every
+# line of the program's --help in them); the .deb passes lintian but for the
+# documented overrides in packaging/lintian-overrides.
 #
 #   tests/install/run.sh BUILD_DIR     (a configured and built release folder)
 set -uo pipefail
@@ -15,6 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
 
+window_title='DirectDraw Demo (Alt+Enter=Fullscreen)'
 title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
 . "$root/scripts/virtual-screen.sh"
 begin_work install-suite
@@ -59,6 +65,74 @@ check() {
   fi
 }
 
+# ---- the desktop's files of an install ------------------------------------------------
+
+# The metainfo's id is not a reverse domain name: the project has no domain
+# of its own to put in one, and none is made up (as for the Maintainer).
+appstream_overrides=(--override=cid-desktopapp-is-not-rdns=info)
+
+# check_desktop_files ROOT TAG: ROOT/share/... (a prefix, or /usr).
+check_desktop_files() {
+  local root=$1 tag=$2 out size bad="" program section page missing line
+  if out=$(desktop-file-validate "$root/share/applications/demo.desktop" 2>&1) && [ -z "$out" ]; then
+    ok "$tag: desktop-file-validate accepts demo.desktop"
+  else
+    fail "$tag: desktop-file-validate: ${out:-no demo.desktop}"
+  fi
+  local name
+  name=$(sed -n 's/^Name=//p' "$root/share/applications/demo.desktop" 2>/dev/null)
+  [ -n "$name" ] && [[ $window_title == "$name ("* ]] && ok "$tag: the menu entry is named as the window: $name" ||
+    fail "$tag: the menu entry's Name is '$name', the window's title is '$window_title'"
+  if out=$(appstreamcli validate --no-net "${appstream_overrides[@]}" \
+      "$root/share/metainfo/demo.metainfo.xml" 2>&1); then
+    ok "$tag: appstreamcli validate --no-net accepts demo.metainfo.xml"
+  else
+    fail "$tag: appstreamcli validate: $(tr '\n' ' ' <<<"$out")"
+  fi
+  for size in 16 22 24 32 48 64 128 256; do
+    out=$(file -b "$root/share/icons/hicolor/${size}x$size/apps/demo.png" 2>&1)
+    [[ $out == "PNG image data, $size x $size,"* ]] || bad+=" ${size}x$size: $out;"
+  done
+  [ -z "$bad" ] && ok "$tag: the icon in the hicolor theme at 16 to 256 pixels" || fail "$tag: icons:$bad"
+  for page in demo:6 demo-render:1; do
+    program=${page%:*} section=${page#*:}
+    local file=$root/share/man/man$section/$program.$section.gz
+    if [ ! -f "$file" ]; then
+      fail "$tag: no manual page $program($section)"
+      continue
+    fi
+    out=$(LC_ALL=C man --warnings -l "$file" 2>&1 >/dev/null)
+    [ -z "$out" ] || { fail "$tag: man -l $program.$section.gz warns: $(head -3 <<<"$out")"; continue; }
+    # The help as the installed program prints it, line for line in the page.
+    local text
+    text=$(LC_ALL=C MANWIDTH=200 man -l "$file" 2>/dev/null | sed 's/^ *//; s/  */ /g')
+    missing=""
+    while IFS= read -r line; do
+      line=$(sed 's/^ *//; s/  */ /g' <<<"$line")
+      [ -z "$line" ] || grep -qxF -- "$line" <<<"$text" || missing+=" [$line]"
+    done < <("$root/bin/$program" --help)
+    [ -z "$missing" ] && ok "$tag: man -l $program($section): no warnings, all of $program --help in it" ||
+      fail "$tag: $program($section) lacks lines of $program --help:$missing"
+  done
+}
+
+# check_render PROGRAM TAG: the installed demo-render, run from /, records a
+# video whose music is heard (it refuses to record without its music).
+check_render() {
+  local program=$1 tag=$2 peak
+  if (cd / && "$program" --all --quiet --frames 1-180 --out "$work/$tag.mp4") >"$work/$tag.render" 2>&1; then
+    peak=$(ffmpeg -hide_banner -nostats -i "$work/$tag.mp4" -af volumedetect -f null - 2>&1 |
+      sed -n 's/.*max_volume: \(-*[0-9.]*\) dB.*/\1/p')
+    if [ -n "$peak" ] && awk -v p="$peak" 'BEGIN { exit !(p > -40) }'; then
+      ok "$tag: demo-render from / records 3 s with the music (peak $peak dB)"
+    else
+      fail "$tag: demo-render's video from / has no music (peak '${peak:-none}' dB)"
+    fi
+  else
+    fail "$tag: demo-render from /: $(tail -2 "$work/$tag.render")"
+  fi
+}
+
 # ---- cmake --install into a temporary prefix ----------------------------------------
 
 prefix=$work/prefix
@@ -68,6 +142,8 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
     fail "install: $(find "$prefix" -type f | sed "s|$prefix/||" | tr '\n' ' ')"
   run_from_root "$prefix/bin/demo" prefix
   check "installed in a prefix, run from /"
+  check_desktop_files "$prefix" prefix
+  check_render "$prefix/bin/demo-render" prefix
 
   mv "$prefix/share/demo/music.mid" "$work/music.mid.away"
   run_from_root "$prefix/bin/demo" nomusic
@@ -80,21 +156,39 @@ else
   fail "cmake --install: $(tail -3 "$work/install.log")"
 fi
 
+# check_lintian DEB: no tag at all but the overrides, each of which says why.
+check_lintian() {
+  local deb=$1 tags undocumented
+  tags=$(lintian --info --pedantic "$deb" 2>/dev/null | grep -E '^[EWIPX]: ')
+  [ -z "$tags" ] && ok "lintian $(basename "$deb"): no tag but the documented overrides" ||
+    fail "lintian $(basename "$deb"): $(tr '\n' ';' <<<"$tags")"
+  # An override without a comment line above it has no reason given.
+  undocumented=$(awk '/^#/ { why = 1; next } /^[^ ]/ { if (!why) print; why = 0 }' \
+    "$root/packaging/lintian-overrides")
+  [ -z "$undocumented" ] && ok "lintian: every override says why" ||
+    fail "lintian overrides without a reason: $undocumented"
+}
+
 # ---- the .deb, installed with apt-get -----------------------------------------------
 
 if cmake --build "$build" --target package >"$work/package.log" 2>&1; then
   deb=$(ls "$build"/demo_*.deb 2>/dev/null | head -1)
   tgz=$(ls "$build"/demo-*.tar.gz 2>/dev/null | head -1)
-  [ -n "$tgz" ] && tar tzf "$tgz" | grep -q '/bin/demo$' && tar tzf "$tgz" | grep -q '/share/demo/music.mid$' &&
+  # Listed first: grep -q would end the pipe before tar has read the archive.
+  [ -n "$tgz" ] && tar tzf "$tgz" >"$work/tgz.list" && grep -q '/bin/demo$' "$work/tgz.list" &&
+    grep -q '/share/demo/music.mid$' "$work/tgz.list" &&
     ok "package: $(basename "$tgz") holds bin/demo and share/demo/music.mid" ||
     fail "package: no .tar.gz with bin/demo and share/demo/music.mid"
   if [ -n "$deb" ]; then
+    check_lintian "$deb"
     sudo=
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     if DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "$deb" >"$work/apt.log" 2>&1; then
       ok "package: apt-get install $(basename "$deb")"
       run_from_root /usr/bin/demo deb
       check "installed from the .deb, run from /"
+      check_desktop_files /usr deb
+      check_render /usr/bin/demo-render deb
       DEBIAN_FRONTEND=noninteractive $sudo apt-get remove -y -qq demo >>"$work/apt.log" 2>&1 ||
         fail "apt-get remove demo: $(tail -2 "$work/apt.log")"
     else
