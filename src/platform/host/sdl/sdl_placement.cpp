@@ -137,8 +137,11 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
   Frame();
   if (s.window != nullptr) WindowClose();
   const Rect client = sdlhost::ClientOf(outer, framed);
-  const Uint32 flags =
-      SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | (framed ? 0u : static_cast<Uint32>(SDL_WINDOW_BORDERLESS));
+  // High density: on a Wayland output of scale 2 the window keeps its size in
+  // the desktop's units and is drawn in its physical pixels (sdl_wayland.h);
+  // X11 windows are in physical pixels anyway.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                       (framed ? 0u : static_cast<Uint32>(SDL_WINDOW_BORDERLESS));
   // Before it is mapped a window is placed by its frame's corner.
   s.window = SDL_CreateWindow(title != nullptr ? title : "", outer.x, outer.y, std::max(client.width, 1),
                               std::max(client.height, 1), flags);
@@ -185,6 +188,7 @@ void WindowClose() {
   sdlhost::State& s = sdlhost::S();
   if (s.window == nullptr) return;
   s.rows.Detach();
+  s.buffers.Detach();
   s.rowsTriedBits = 0;
   SDL_DestroyWindow(s.window);
   s.window = nullptr;

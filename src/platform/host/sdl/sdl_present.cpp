@@ -1,6 +1,6 @@
 // The SDL host's present: the picture stretched into the window, through
-// shared-memory row copies where the X server allows them, otherwise through
-// the window surface.
+// shared-memory row copies where the X server allows them, buffers of our
+// own on Wayland, otherwise through the window surface.
 #include <SDL.h>
 
 #include "sdl_state.h"
@@ -25,6 +25,8 @@ void Repaint() {
   if (s.window == nullptr || !s.visible || !s.painted) return;
   if (s.rows.Attached())
     s.rows.Repaint();
+  else if (s.buffers.Attached())
+    s.buffers.Repaint();
   else
     SDL_UpdateWindowSurface(s.window);
 }
@@ -42,12 +44,20 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   if (s.window == nullptr || !s.visible) return;
   if (s.rowsTriedBits != picture.bitsPerPixel) {
     s.rowsTriedBits = picture.bitsPerPixel;
-    s.rows.Attach(s.window, picture.bitsPerPixel);
+    if (!s.rows.Attach(s.window, picture.bitsPerPixel)) s.buffers.Attach(s.window, picture.bitsPerPixel);
   }
   if (s.rows.Attached()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(s.window, &width, &height);
     if (s.rows.Present(picture, dest, width, height)) {
+      s.painted = true;
+      return;
+    }
+  }
+  if (s.buffers.Attached()) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(s.window, &width, &height);
+    if (s.buffers.Present(picture, dest, width, height)) {
       s.painted = true;
       return;
     }

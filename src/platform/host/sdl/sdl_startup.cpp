@@ -80,6 +80,7 @@ void Ensure() {
   // connection).
   std::atexit([] {
     S().rows.Detach();
+    S().buffers.Detach();
     SDL_Quit();
   });
   // Events the program has no use for would only wake a waiting program.

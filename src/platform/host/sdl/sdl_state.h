@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host.h"
+#include "sdl_wayland.h"
 #include "sdl_xshm.h"
 #include "stretch.h"
 
@@ -44,7 +45,8 @@ struct State {
   // Where the window system can copy rows itself, the present goes that
   // way; otherwise through the window surface.
   XShmPresenter rows;
-  int rowsTriedBits = 0;  // the depth the row present was tried for (0: not yet)
+  WaylandPresenter buffers;  // on Wayland
+  int rowsTriedBits = 0;  // the depth the row and buffer presents were tried for (0: not yet)
   stretch::Stretcher stretcher;
   std::vector<std::uint8_t> converted;
   bool painted = false;  // the window holds a presented frame
