@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "sdl_state.h"
 #include "sdl_x11.h"
@@ -14,6 +15,14 @@ namespace {
 
 constexpr Uint32 SettleMs = 300;  // longest wait for the manager to redecorate a window
 constexpr Uint32 PlaceMs = 1500;  // longest attempt at one exact placement
+
+// Wayland lets no client place its windows or learn where they are: a
+// borderless window covering the screen is asked of the compositor as a
+// full-screen one, and a window stands where the program put it.
+bool OnWayland() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr && std::strcmp(driver, "wayland") == 0;
+}
 
 // Whether the decoration the manager draws matches the window's frame state.
 bool BordersSettled() {
@@ -49,6 +58,13 @@ void Place() {
   s.placing = true;
   s.focusSeen = -1;
   const Uint32 start = SDL_GetTicks();
+  if (OnWayland()) {
+    const host::ScreenMode screen = host::Screen();
+    const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 && want.x + width >= screen.width &&
+                       want.y + height >= screen.height;
+    const bool full = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (cover != full) SDL_SetWindowFullscreen(s.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
   if (s.framed != s.wantFramed) {
     SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
     s.framed = s.wantFramed;
@@ -97,8 +113,8 @@ bool Same(const host::Rect& a, const host::Rect& b) {
 
 // The window's client rectangle as SDL last heard it from the window system.
 host::Rect Actual() {
-  host::Rect r{};
-  SDL_GetWindowPosition(S().window, &r.x, &r.y);
+  host::Rect r{S().want.x, S().want.y, 0, 0};
+  if (!OnWayland()) SDL_GetWindowPosition(S().window, &r.x, &r.y);
   SDL_GetWindowSize(S().window, &r.width, &r.height);
   return r;
 }

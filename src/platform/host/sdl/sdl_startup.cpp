@@ -24,7 +24,18 @@ const char* OrUnset(const char* value) { return value != nullptr && *value != '\
 
 host::ScreenMode ReadScreen() {
   SDL_DisplayMode mode{};
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return host::ScreenMode{640, 480, 32, 60};
+  // A Wayland compositor describes its outputs in events after the
+  // connection: until they have come SDL may answer 0 x 0, which the
+  // program would divide by. Wait for them a while, then take 640 x 480 as
+  // when there is no answer at all.
+  constexpr Uint32 ScreenWaitMs = 2000;
+  const Uint32 start = SDL_GetTicks();
+  while (SDL_GetDesktopDisplayMode(0, &mode) == 0 && (mode.w <= 0 || mode.h <= 0) &&
+         SDL_GetTicks() - start < ScreenWaitMs) {
+    SDL_PumpEvents();
+    SDL_Delay(10);
+  }
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return host::ScreenMode{640, 480, 32, 60};
   // The program draws in 5-6-5 or in 0x00RRGGBB; anything up to 16 bits is
   // shown from 5-6-5, anything deeper from 32 bits.
   const int bits = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;
