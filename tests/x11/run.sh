@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demonstration in real X servers, as a person sees it: Xvfb screens of
 # several sizes and depths, openbox as the window manager, the real `demo`
-# driven with xdotool and wmctrl and checked by screenshots.
+# driven with xdotool and wmctrl and checked by screenshots; then on
+# Wayland, in weston nested in Xvfb, at scale 1 and 2.
 #
 #   tests/x11/run.sh BUILD_DIR     (BUILD_DIR holds src/demo and tools/render/demo-render)
 #
@@ -489,6 +490,117 @@ PY
     fail "flood of notes: no window within 15 s: $(tail -2 "$work/demo.flood.log")"
   fi
 fi
+
+# ---- Wayland: weston nested in Xvfb --------------------------------------------------
+
+# weston's X11 backend in a virtual screen, its desktop an even colour that
+# no frame of the bump shows; --debug lets weston-screenshooter take the
+# compositor's own picture of its output, in physical pixels.
+wl_background="255 0 255"
+cat >"$work/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+background-color=0xffff00ff
+panel-position=none
+locking=false
+INI
+
+# wl_shot NAME: the compositor's screenshot as $work/NAME.rgb (WL_W x WL_H).
+wl_shot() {
+  rm -f "$wl_dir"/wayland-screenshot-*.png
+  (cd "$wl_dir" && XDG_RUNTIME_DIR=$wl_runtime WAYLAND_DISPLAY=$wl_socket timeout 10 weston-screenshooter) \
+    >>"$work/weston.$wl_tag.log" 2>&1
+  local png
+  png=$(ls "$wl_dir"/wayland-screenshot-*.png 2>/dev/null | head -1)
+  [ -n "$png" ] && convert "$png" -depth 8 "rgb:$work/$1.rgb" 2>/dev/null
+}
+
+# wl_check_window NAME SHOT WANT_W WANT_H: the window on the shot is WANT_W x
+# WANT_H physical pixels and shows a bump frame exactly (three tries, as for
+# X11). Sets WL_RECT.
+wl_check_window() {
+  local name=$1 want_w=$3 want_h=$4 verdict try x y w h
+  for try in 1 2 3; do
+    if wl_shot "$2" && WL_RECT=$(python3 "$here/shots.py" window "$work/$2.rgb" "$WL_W" "$WL_H" $wl_background); then
+      read -r x y w h <<<"$WL_RECT"
+      if [ "$w" = "$want_w" ] && [ "$h" = "$want_h" ] &&
+         verdict=$(python3 "$here/shots.py" picture "$work/$2.rgb" "$WL_W" "$WL_H" $WL_RECT 32 "$work/ref32"); then
+        ok "$name: ${w}x$h pixels at ($x, $y); $verdict"
+        return 0
+      fi
+      [ "$w" = "$want_w" ] && [ "$h" = "$want_h" ] || verdict="the window is ${w}x$h pixels, want ${want_w}x$want_h"
+    else
+      verdict="no screenshot or no window on it: $WL_RECT"
+    fi
+    sleep 0.3
+  done
+  fail "$name: $verdict"
+  [ -f "$work/$2.rgb" ] && convert -size "${WL_W}x$WL_H" -depth 8 "rgb:$work/$2.rgb" "$build/wayland-$2.png" 2>/dev/null &&
+    echo "      screenshot kept in $build/wayland-$2.png"
+  return 1
+}
+
+# wayland_case SCALE: weston with an output of 1280 x 800 in the desktop's
+# units at SCALE physical pixels each; the demo in it by WAYLAND_DISPLAY alone.
+wayland_case() {
+  local scale=$1 units_w=1280 units_h=800 name pid
+  wl_tag=wayland-scale$scale
+  WL_W=$((units_w * scale)) WL_H=$((units_h * scale))
+  name=WL$scale
+  start_screen "$((WL_W + 40))x$((WL_H + 80))x24" "$name" || return
+  local display_var=SCREEN_$name
+  wl_display=${!display_var}
+  wl_dir=$work/$wl_tag
+  wl_runtime=$wl_dir/runtime
+  wl_socket=demo-$wl_tag
+  mkdir -p "$wl_runtime" && chmod 700 "$wl_runtime"
+  DISPLAY=$wl_display XDG_RUNTIME_DIR=$wl_runtime weston --backend=x11-backend.so --config="$work/weston.ini" \
+    --socket="$wl_socket" --width=$units_w --height=$units_h --scale="$scale" --debug \
+    >"$work/weston.$wl_tag.log" 2>&1 &
+  started+=($!)
+  for _ in $(seq 100); do [ -S "$wl_runtime/$wl_socket" ] && break; sleep 0.1; done
+  if [ ! -S "$wl_runtime/$wl_socket" ]; then
+    fail "$wl_tag: weston did not start within 10 s: $(tail -3 "$work/weston.$wl_tag.log")"
+    return
+  fi
+  local weston_window
+  weston_window=$(DISPLAY=$wl_display timeout 10 xdotool search --sync --onlyvisible --name '^Weston Compositor' | head -1)
+  # The Wayland client's own record of its requests gives the title it set.
+  (cd "$(dirname "$demo")" && exec env -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$wl_runtime" \
+    WAYLAND_DISPLAY="$wl_socket" WAYLAND_DEBUG=client SDL_AUDIODRIVER=dummy "$demo") \
+    >"$work/demo.$wl_tag.log" 2>"$work/demo.$wl_tag.protocol" &
+  pid=$!
+  started+=($pid)
+  sleep 2
+  got_title=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$work/demo.$wl_tag.protocol" | tail -1)
+  [ "$got_title" = "$title" ] && ok "$wl_tag: title \"$got_title\"" || fail "$wl_tag: title \"$got_title\", want \"$title\""
+  # 640 x 400 in the desktop's units: the window of a 1280 x 800 screen.
+  wl_check_window "$wl_tag: window" "$wl_tag-window" $((640 * scale)) $((400 * scale))
+  DISPLAY=$wl_display xdotool windowfocus --sync "$weston_window" 2>/dev/null
+  DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
+  sleep 1
+  wl_check_window "$wl_tag: Alt+Enter, full screen" "$wl_tag-full" "$WL_W" "$WL_H"
+  DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
+  sleep 1
+  wl_check_window "$wl_tag: Alt+Enter again, the window" "$wl_tag-back" $((640 * scale)) $((400 * scale))
+  local t0 ms
+  t0=$(date +%s%N)
+  DISPLAY=$wl_display xdotool key Escape
+  wait_exit "$pid" 5
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
+    ok "$wl_tag: Escape ends it in $ms ms, exit code 0"
+  else
+    fail "$wl_tag: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms); demo said: $(tail -2 "$work/demo.$wl_tag.log")"
+  fi
+}
+
+# Scale 1, then a high-density output of scale 2: the window keeps its size
+# in the desktop's units, and every back-buffer pixel is a crisp block of
+# physical pixels (the picture check is exact).
+wayland_case 1
+wayland_case 2
 
 # ---- the run left alone ends by itself ------------------------------------------------------
 

@@ -12,6 +12,10 @@ Reference frames are the back buffers demo-render writes (DIR/bump-N.png).
       comparison is at 5-6-5 precision. Prints the matching frame.
   shots.py same SHOT_A SHOT_B SCREEN_W X Y W H
       The rectangle is identical in both screenshots.
+  shots.py window SHOT SCREEN_W SCREEN_H R G B
+      Prints "X Y W H", the rectangle of the rows and columns with more than
+      64 pixels unlike the background colour R G B: a window on an empty
+      desktop (a pointer is smaller).
 """
 import sys
 import zlib
@@ -154,8 +158,34 @@ def same(args):
     return 1
 
 
+def window(args):
+    shot_path, screen_w, screen_h, r, g, b = args
+    screen_w, screen_h = int(screen_w), int(screen_h)
+    shot = open(shot_path, "rb").read()
+    if len(shot) != screen_w * screen_h * 3:
+        raise SystemExit(f"{shot_path}: {len(shot)} bytes, not a {screen_w}x{screen_h} RGB screenshot")
+    background = bytes((int(r), int(g), int(b)))
+    rows = [0] * screen_h
+    columns = [0] * screen_w
+    for y in range(screen_h):
+        line = shot[y * screen_w * 3:(y + 1) * screen_w * 3]
+        if line.count(background) == screen_w:  # fast path: an empty row
+            continue
+        for x in range(screen_w):
+            if line[3 * x:3 * x + 3] != background:
+                rows[y] += 1
+                columns[x] += 1
+    ys = [y for y in range(screen_h) if rows[y] > 64]
+    xs = [x for x in range(screen_w) if columns[x] > 64]
+    if not ys or not xs:
+        print("window: none on the screenshot")
+        return 1
+    print(xs[0], ys[0], xs[-1] - xs[0] + 1, ys[-1] - ys[0] + 1)
+    return 0
+
+
 if __name__ == "__main__":
-    commands = {"picture": (picture, 9), "same": (same, 7)}
+    commands = {"picture": (picture, 9), "same": (same, 7), "window": (window, 6)}
     if len(sys.argv) < 2 or sys.argv[1] not in commands or len(sys.argv) - 2 != commands[sys.argv[1]][1]:
         print(__doc__)
         sys.exit(2)
