@@ -143,6 +143,16 @@ if cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
   run_from_root "$prefix/bin/demo" prefix
   check "installed in a prefix, run from /"
   check_desktop_files "$prefix" prefix
+  # The command line: the version, and a clear refusal of what it does not take.
+  version=$("$prefix/bin/demo" --version 2>&1)
+  refusal=$("$prefix/bin/demo" --fullscreen 2>&1 >/dev/null)
+  code=$?
+  if [ "$version" = "demo $(sed -n '1s/^demo (\([^)]*\)).*/\1/p' "$root/packaging/changelog")" ] &&
+     [ "$code" = 2 ] && grep -q "unknown argument '--fullscreen'" <<<"$refusal"; then
+    ok "demo --version: $version, the changelog's; an unknown argument: exit code 2, $refusal"
+  else
+    fail "demo --version said '$version' (want the changelog's version); --fullscreen: exit code $code, said '$refusal'"
+  fi
   check_render "$prefix/bin/demo-render" prefix
 
   mv "$prefix/share/demo/music.mid" "$work/music.mid.away"

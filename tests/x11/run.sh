@@ -575,6 +575,10 @@ wayland_case() {
   sleep 2
   got_title=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_title("\(.*\)")$/\1/p' "$work/demo.$wl_tag.protocol" | tail -1)
   [ "$got_title" = "$title" ] && ok "$wl_tag: title \"$got_title\"" || fail "$wl_tag: title \"$got_title\", want \"$title\""
+  # The compositor finds the menu entry and its icon by the application id.
+  got_app=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$work/demo.$wl_tag.protocol" | tail -1)
+  [ "$got_app" = demo ] && ok "$wl_tag: application id \"demo\", as packaging/demo.desktop" ||
+    fail "$wl_tag: application id \"$got_app\", want \"demo\" (the menu entry's name)"
   # 640 x 400 in the desktop's units: the window of a 1280 x 800 screen.
   wl_check_window "$wl_tag: window" "$wl_tag-window" $((640 * scale)) $((400 * scale))
   DISPLAY=$wl_display xdotool windowfocus --sync "$weston_window" 2>/dev/null
