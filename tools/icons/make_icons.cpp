@@ -67,7 +67,8 @@ std::vector<std::uint8_t> ReadFrame(const std::string& path, std::string& why) {
   constexpr std::size_t RowBytes = 1 + FrameWidth * 3;  // the filter byte, then the row
   std::vector<std::uint8_t> raw(RowBytes * FrameHeight);
   uLongf rawSize = static_cast<uLongf>(raw.size());
-  if (!header || uncompress(raw.data(), &rawSize, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
+  if (!header ||
+      uncompress(raw.data(), &rawSize, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
       rawSize != raw.size()) {
     why = "its pixel data is missing or damaged";
     return {};
@@ -125,7 +126,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (int size : IconSizes) {
-    const std::vector<std::uint8_t> png = png::EncodeRgb(size, size, Scale(frame, size), png::Compression::Smallest);
+    const std::vector<std::uint8_t> png =
+        png::EncodeRgb(size, size, Scale(frame, size), png::Compression::Smallest);
     const std::filesystem::path folder =
         std::filesystem::path(argv[2]) / (std::to_string(size) + "x" + std::to_string(size)) / "apps";
     std::error_code error;

@@ -62,7 +62,8 @@ void Place() {
     const host::ScreenMode screen = host::Screen();
     const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 && want.x + width >= screen.width &&
                        want.y + height >= screen.height;
-    const bool full = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const bool full =
+        (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (cover != full) SDL_SetWindowFullscreen(s.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
   if (s.framed != s.wantFramed) {

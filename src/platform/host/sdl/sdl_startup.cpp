@@ -35,7 +35,8 @@ host::ScreenMode ReadScreen() {
     SDL_PumpEvents();
     SDL_Delay(10);
   }
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return host::ScreenMode{640, 480, 32, 60};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
+    return host::ScreenMode{640, 480, 32, 60};
   // The program draws in 5-6-5 or in 0x00RRGGBB; anything up to 16 bits is
   // shown from 5-6-5, anything deeper from 32 bits.
   const int bits = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;

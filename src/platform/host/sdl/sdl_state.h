@@ -46,7 +46,7 @@ struct State {
   // way; otherwise through the window surface.
   XShmPresenter rows;
   WaylandPresenter buffers;  // on Wayland
-  int rowsTriedBits = 0;  // the depth the row and buffer presents were tried for (0: not yet)
+  int rowsTriedBits = 0;     // the depth the row and buffer presents were tried for (0: not yet)
   stretch::Stretcher stretcher;
   std::vector<std::uint8_t> converted;
   bool painted = false;  // the window holds a presented frame
