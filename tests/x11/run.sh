@@ -541,10 +541,11 @@ wl_check_window() {
   return 1
 }
 
-# wayland_case SCALE: weston with an output of 1280 x 800 in the desktop's
-# units at SCALE physical pixels each; the demo in it by WAYLAND_DISPLAY alone.
+# wayland_case SCALE UNITS_W UNITS_H CLIENT_H: weston with an output of
+# UNITS_W x UNITS_H in the desktop's units at SCALE physical pixels each; the
+# demo in it by WAYLAND_DISPLAY alone, its window 640 x CLIENT_H in those units.
 wayland_case() {
-  local scale=$1 units_w=1280 units_h=800 name pid
+  local scale=$1 units_w=$2 units_h=$3 client_h=$4 name pid
   wl_tag=wayland-scale$scale
   WL_W=$((units_w * scale)) WL_H=$((units_h * scale))
   name=WL$scale
@@ -579,15 +580,14 @@ wayland_case() {
   got_app=$(sed -n 's/.*xdg_toplevel@[0-9]*\.set_app_id("\(.*\)")$/\1/p' "$work/demo.$wl_tag.protocol" | tail -1)
   [ "$got_app" = demo ] && ok "$wl_tag: application id \"demo\", as packaging/demo.desktop" ||
     fail "$wl_tag: application id \"$got_app\", want \"demo\" (the menu entry's name)"
-  # 640 x 400 in the desktop's units: the window of a 1280 x 800 screen.
-  wl_check_window "$wl_tag: window" "$wl_tag-window" $((640 * scale)) $((400 * scale))
+  wl_check_window "$wl_tag: window" "$wl_tag-window" $((640 * scale)) $((client_h * scale))
   DISPLAY=$wl_display xdotool windowfocus --sync "$weston_window" 2>/dev/null
   DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
   sleep 1
   wl_check_window "$wl_tag: Alt+Enter, full screen" "$wl_tag-full" "$WL_W" "$WL_H"
   DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
   sleep 1
-  wl_check_window "$wl_tag: Alt+Enter again, the window" "$wl_tag-back" $((640 * scale)) $((400 * scale))
+  wl_check_window "$wl_tag: Alt+Enter again, the window" "$wl_tag-back" $((640 * scale)) $((client_h * scale))
   local t0 ms
   t0=$(date +%s%N)
   DISPLAY=$wl_display xdotool key Escape
@@ -600,11 +600,12 @@ wayland_case() {
   fi
 }
 
-# Scale 1, then a high-density output of scale 2: the window keeps its size
-# in the desktop's units, and every back-buffer pixel is a crisp block of
-# physical pixels (the picture check is exact).
-wayland_case 1
-wayland_case 2
+# Scale 1 on a 5:4 output, where the picture is letterboxed by black bands
+# the stretch draws into our buffers; then a high-density output of scale 2:
+# the window keeps its size in the desktop's units, and every back-buffer
+# pixel is a crisp block of physical pixels (the picture check is exact).
+wayland_case 1 1280 1024 512
+wayland_case 2 1280 800 400
 
 # ---- the run left alone ends by itself ------------------------------------------------------
 
