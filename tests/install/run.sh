@@ -101,11 +101,11 @@ check_desktop_files() {
       fail "$tag: no manual page $program($section)"
       continue
     fi
-    out=$(LC_ALL=C man --warnings -l "$file" 2>&1 >/dev/null)
+    out=$(LC_ALL=C.UTF-8 man --warnings -l "$file" 2>&1 >/dev/null)
     [ -z "$out" ] || { fail "$tag: man -l $program.$section.gz warns: $(head -3 <<<"$out")"; continue; }
     # The help as the installed program prints it, line for line in the page.
     local text
-    text=$(LC_ALL=C MANWIDTH=200 man -l "$file" 2>/dev/null | sed 's/^ *//; s/  */ /g')
+    text=$(LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$file" 2>/dev/null | sed 's/^ *//; s/  */ /g')
     missing=""
     while IFS= read -r line; do
       line=$(sed 's/^ *//; s/  */ /g' <<<"$line")
