@@ -4,7 +4,9 @@
 // read costs 0.1 ms, so a paced frame fits one refresh as on a real
 // machine). Every scene steps once per present, so the presents a second
 // are its animation's speed; `vs_60Hz` is that speed against a 60 Hz
-// screen. The counters are virtual time: the same on every machine.
+// screen. The counters are virtual time: the same on every machine. Each
+// rate's scenes come from one run, whose real cost shows as the time of
+// its first scene.
 #include <benchmark/benchmark.h>
 
 #include <array>
