@@ -1,6 +1,7 @@
 // Colour packing, unpacking and pixel access of surfaces at both depths.
 #include <gtest/gtest.h>
 
+#include "faults.h"
 #include "harness.h"
 
 namespace {
@@ -102,6 +103,35 @@ TEST_P(SurfaceAtDepth, BitmapsTakeThePictureSize) {
     EXPECT_EQ(stage.display->Bitmaps[b.slot]->Width, b.w) << "bitmap " << b.id;
     EXPECT_EQ(stage.display->Bitmaps[b.slot]->Height, b.h) << "bitmap " << b.id;
     EXPECT_TRUE(stage.display->Bitmaps[b.slot]->HasPixels());
+  }
+}
+
+// A surface whose creation or lock failed has a row table of nulls: it has
+// no pixels, and a display holding it is not ready to be drawn into.
+TEST_P(SurfaceAtDepth, FailedSurfaceHasNoPixels) {
+  struct Case {
+    const char* what;
+    const char* call;
+    int nth;  // among that call's uses by one initialisation
+    int slot;  // -1: the back buffer, else the bitmap
+  };
+  const Case cases[] = {
+      {"back buffer not created", "CreateSurface", 1, -1},
+      {"back buffer not locked", "Lock", 1, -1},
+      {"stencil not created", "CreateSurface", 1 + 1 + StencilBitmap, StencilBitmap},
+      {"stencil not locked", "Lock", 1 + 1 + StencilBitmap, StencilBitmap},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    harness::Stage stage(GetParam());
+    ASSERT_TRUE(stage.display->Ready());
+    portable::FailCall(c.call, portable::CallCount(c.call) + c.nth);
+    stage.display->Init();
+    const CSurface* failed = c.slot < 0 ? stage.display->Back : stage.display->Bitmaps[c.slot];
+    ASSERT_NE(failed, nullptr);
+    EXPECT_FALSE(failed->HasPixels());
+    EXPECT_FALSE(stage.display->Ready());
+    if (c.slot >= 0) EXPECT_TRUE(stage.display->Back->HasPixels());
   }
 }
 

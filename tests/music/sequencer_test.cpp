@@ -510,4 +510,38 @@ TEST_F(Sequencer, PlayFromAndToPositions) {
   EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
 }
 
+// An organ note held on `channel` from the start to 8 s, in a 10 s song.
+Bytes HeldOrganNote(int channel) {
+  midi::Track track;
+  track.Tempo(0, 500000);
+  track.ProgramChange(0, channel, 19);  // church organ: it sounds as long as it is held
+  track.Note(0, channel, 60, 110, 480 * 16);
+  track.EndAt(480 * 20);
+  return midi::EncodeFile(0, 480, {track});
+}
+
+// Playing from a later position releases whatever sounds, on every channel:
+// the note held since 0 s has no note-on after 5 s, so it must fall silent.
+TEST_F(Sequencer, PlayFromAPositionReleasesHeldNotesOnEveryChannel) {
+  for (int channel : {0, 1, 15}) {
+    SCOPED_TRACE(testing::Message() << "channel " << channel);
+    TearDown();
+    SetUp();
+    WriteAll("music.mid", HeldOrganNote(channel));
+    const HWND window = Start();
+    MCIDEVICEID id = 0;
+    ASSERT_EQ(Open("music.mid", id), 0u);
+    ASSERT_EQ(Play(id, window, MCI_FROM, 0), 0u);
+    for (int i = 0; i < 10; ++i) headless::PumpAudio(Block);
+    const std::size_t at = headless::Audio().size();
+    EXPECT_GT(Rms(headless::Audio(), at - 2 * Rate / 2, at), 0.01) << "the held note sounds";
+
+    ASSERT_EQ(Play(id, window, MCI_FROM, 5000), 0u);
+    for (int i = 0; i < 20; ++i) headless::PumpAudio(Block);
+    // A second for the organ's release and the reverberation, then silence.
+    EXPECT_LT(Rms(headless::Audio(), at + 2 * Rate), 1e-3);
+    EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+  }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "long_double.h"
 #include "runtime/_extendedops.h"
@@ -89,6 +90,40 @@ TEST(SoftExtended, SumsRootsAndFloatRoundingMatchTheHardware) {
     EXPECT_EQ(ToLongDouble(Sqrt(FromLongDouble(std::fabs(v)))), sqrtl(std::fabs(v))) << static_cast<double>(v);
   }
   EXPECT_EQ(ToLongDouble(FromLongDouble(3.0L) + FromLongDouble(-3.0L)), 0.0L);
+}
+
+// Float rounding where the float's precision ends: exponents -152 to -120
+// (24 places down to -126, then fewer, then none) and the top of the range,
+// with mantissas of every kind and ones whose dropped bits lie just off, on
+// or at the half for each number of places kept.
+TEST(SoftExtended, FloatRoundingAtTheEndsOfTheFloatRangeMatchesTheHardware) {
+  if (!HardwareIsX87) GTEST_SKIP() << "the reference is the x87 extended type";
+  Floats r;
+  std::vector<int> exponents;
+  for (int e = -152; e <= -120; ++e) exponents.push_back(e);
+  for (int e = 124; e <= 128; ++e) exponents.push_back(e);
+  for (int e : exponents) {
+    SCOPED_TRACE(testing::Message() << "exponent " << e);
+    int mismatches = 0;
+    std::uint64_t first = 0;
+    for (int i = 0; i < 20000; ++i) {
+      std::uint64_t m = r.Next64() | (std::uint64_t{1} << 63);
+      if (i % 2 == 1) {
+        // The bits below place 23, 24 or 25 a half, or a unit either side of it.
+        const int rest = 39 + r.Below(3);
+        const std::uint64_t half = std::uint64_t{1} << (rest - 1);
+        m = (m >> rest << rest) | half;
+        if (r.Below(3) == 0) m -= 1;
+        if (r.Below(3) == 0) m += 2;
+        m |= std::uint64_t{1} << 63;
+      }
+      const SoftExtended v = SoftExtended::FromParts((m & 4) != 0, m, e);
+      if (Bits(ToFloat(v)) != Bits(static_cast<float>(ToLongDouble(v)))) {
+        if (mismatches++ == 0) first = m;
+      }
+    }
+    EXPECT_EQ(mismatches, 0) << "first at mantissa 0x" << std::hex << first;
+  }
 }
 
 // Each expression of operands drawn by `draw`, software against hardware;

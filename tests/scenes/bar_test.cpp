@@ -242,6 +242,29 @@ TEST_P(BarAtDepth, FirstFrameCutsTheChosenColumnsWithTheLoadedStencil) {
   }
 }
 
+// The stencil's last column is the stencil's own: white on even rows here,
+// while what lies past the end of each row on the program's surfaces (zero
+// padding, or the next row's black first pixel) would read as black.
+TEST_P(BarAtDepth, LastStencilColumnCutsTheBarsAsItsOwnPixelsSay) {
+  harness::Stage stage(GetParam());
+  ASSERT_TRUE(stage.display->Ready());
+  CDisplay& display = *stage.display;
+  CSurface& stencil = *display.Bitmaps[StencilBitmap];
+  const std::uint32_t white = stencil.RGBToColor(255, 255, 255);
+  for (int y = 0; y < stencil.Height; ++y)
+    for (int x = 0; x < stencil.Width; ++x) stencil.PutPixel(x, y, x == stencil.Width - 1 && y % 2 == 0 ? white : 0);
+  CBar bar{};
+  for (double frame : {1.0, 90.0}) {
+    SCOPED_TRACE(testing::Message() << "frame " << frame);
+    display.Back->Fill(0);
+    bar.DrawFrame(display, frame);
+    const std::vector<std::uint32_t> drawn = fixtures::Snapshot(*display.Back);
+    display.Back->Fill(0);
+    fixtures::ReferenceBarFrame(display, frame);
+    EXPECT_EQ(drawn, fixtures::Snapshot(*display.Back));
+  }
+}
+
 TEST_P(BarAtDepth, RunClearsBeforeEveryFrameAndCountsFromOne) {
   harness::Stage stage(GetParam());
   ASSERT_TRUE(stage.display->Ready());
