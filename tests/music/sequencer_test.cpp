@@ -544,4 +544,58 @@ TEST_F(Sequencer, PlayFromAPositionReleasesHeldNotesOnEveryChannel) {
   }
 }
 
+// Time the host's stream missed (the process was stopped) is skipped: the
+// song goes on where the clock says, so its end notice comes that much
+// sooner; time missed while nothing plays changes nothing.
+TEST_F(Sequencer, MissedTimeIsSkippedWhilePlaying) {
+  WriteAll("music.mid", ShortSong(8));  // 4 s
+  const HWND window = Start();
+  struct Case {
+    const char* what;
+    int blocksBefore;        // pumped before the missed time
+    std::uint64_t missedMs;  // reported with the next block
+    bool playing;            // the play starts before the missed time
+    int blocksToNotice;      // from that block on, the notice's included
+  };
+  const Case cases[] = {
+      {"2 s missed after 1 s", 10, 2000, true, 10},
+      {"a frame missed", 10, 0, true, 30},
+      {"past the end", 10, 60000, true, 1},
+      {"missed before the play", 0, 2000, false, 40},
+  };
+  MCIDEVICEID id = 0;
+  ASSERT_EQ(Open("music.mid", id), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.playing) ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    for (int i = 0; i < c.blocksBefore; ++i) headless::PumpAudio(Block);
+    headless::PumpAudio(Block, c.missedMs * Rate / 1000 + (c.missedMs == 0 ? 1 : 0));
+    if (!c.playing) ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    std::vector<Notice> notices = TakeNotices();
+    int blocks = c.playing ? 1 : 0;
+    while (notices.empty() && blocks < 100) {
+      headless::PumpAudio(Block);
+      ++blocks;
+      notices = TakeNotices();
+    }
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].wParam, MCI_NOTIFY_SUCCESSFUL);
+    EXPECT_EQ(blocks, c.blocksToNotice);
+  }
+
+  // What sounded when the stream stopped is released, as a play from there
+  // would release it.
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+  WriteAll("music.mid", HeldOrganNote(0));
+  ASSERT_EQ(Open("music.mid", id), 0u);
+  ASSERT_EQ(Play(id, window, MCI_FROM, 0), 0u);
+  for (int i = 0; i < 10; ++i) headless::PumpAudio(Block);
+  const std::size_t at = headless::Audio().size();
+  EXPECT_GT(Rms(headless::Audio(), at - 2 * Rate / 2, at), 0.01);
+  headless::PumpAudio(Block, 5 * Rate);
+  for (int i = 0; i < 19; ++i) headless::PumpAudio(Block);
+  EXPECT_LT(Rms(headless::Audio(), at + 2 * Rate), 1e-3);
+  EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+}
+
 }  // namespace

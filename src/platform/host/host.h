@@ -106,8 +106,12 @@ void Sleep(std::uint32_t milliseconds);
 void MessageBox(const char* caption, const char* text);
 
 // Audio out: the host pulls interleaved stereo samples from `fill` on a thread
-// of its own. Returns false when there is no audio device.
-using AudioFill = void (*)(void* user, float* stereo, int frames);
+// of its own. Returns false when there is no audio device. The music keeps
+// the time of Ticks(), which nothing stops: when the stream stood still
+// (the process was stopped, the machine slept), `missed` is how many frames
+// of that time went by unplayed before this pull, and the filler skips
+// them. A host whose stream cannot fall behind its clock (headless) passes 0.
+using AudioFill = void (*)(void* user, float* stereo, int frames, std::uint64_t missed);
 bool AudioOpen(int sampleRate, AudioFill fill, void* user);
 void AudioClose();
 

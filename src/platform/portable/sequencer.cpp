@@ -290,8 +290,10 @@ struct Sequencer::State {
   }
 
   // On the host's audio thread: sends the events that fall due and renders
-  // the synthesizer between them.
-  void Fill(float* stereo, int frames) {
+  // the synthesizer between them. Time the stream missed is skipped, as a
+  // play from the position that time reached would start, so the song
+  // stays where the clock says.
+  void Fill(float* stereo, int frames, std::uint64_t missed) {
     std::unique_lock<std::mutex> guard(lock);
     if (!ready) {
       if (!playing) {
@@ -303,6 +305,10 @@ struct Sequencer::State {
       loaded.wait(guard, [this] { return ready; });
     }
     if (seek) Seek();
+    if (playing && missed > 0) {
+      seekTo = stopFrame - position > missed ? position + missed : stopFrame;
+      Seek();
+    }
     int done = 0;
     while (done < frames) {
       int n = frames - done;
@@ -394,8 +400,8 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
     return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(*soundFont));
 
   State* raw = state.get();
-  const host::AudioFill fill = [](void* user, float* stereo, int frames) {
-    static_cast<State*>(user)->Fill(stereo, frames);
+  const host::AudioFill fill = [](void* user, float* stereo, int frames, std::uint64_t missed) {
+    static_cast<State*>(user)->Fill(stereo, frames, missed);
   };
   if (!host::AudioOpen(SampleRate, fill, raw))
     return Fail(error, MCIERR_HARDWARE, host::SoundProblem::NoAudioDevice, "");

@@ -230,13 +230,13 @@ void Advance(std::uint32_t milliseconds) { S().now += std::uint64_t{milliseconds
 bool Starved() { return S().starved; }
 const std::vector<SoundReport>& SoundReports() { return S().soundReports; }
 
-void PumpAudio(int frames) {
+void PumpAudio(int frames, std::uint64_t missed) {
   std::lock_guard<std::mutex> guard(audioLock);
   State& s = S();
   if (s.audioFill == nullptr || frames <= 0) return;
   const std::size_t at = s.audio.size();
   s.audio.resize(at + static_cast<std::size_t>(frames) * 2, 0.0f);
-  s.audioFill(s.audioUser, s.audio.data() + at, frames);
+  s.audioFill(s.audioUser, s.audio.data() + at, frames, missed);
 }
 
 const std::vector<float>& Audio() { return S().audio; }

@@ -114,8 +114,10 @@ std::uint64_t NowMicros();  // the same in microseconds
 void Advance(std::uint32_t milliseconds);
 
 // Audio pulled from the program's fill callback so far, interleaved stereo.
-// PumpAudio renders `frames` more frames through the open callback.
-void PumpAudio(int frames);
+// PumpAudio renders `frames` more frames through the open callback; the
+// stream never falls behind the virtual clock, so `missed` is 0 but where a
+// test stands for a stream that stood still.
+void PumpAudio(int frames, std::uint64_t missed = 0);
 const std::vector<float>& Audio();
 bool AudioIsOpen();
 int AudioRate();

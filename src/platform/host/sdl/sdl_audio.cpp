@@ -2,14 +2,27 @@
 #include <SDL.h>
 #include <dlfcn.h>
 
+#include <chrono>
+
 #include "host.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A pull later than the stream's pace by more than this means the stream
+// stood still; scheduling alone never delays one so long.
+constexpr auto StallMs = std::chrono::milliseconds(250);
 
 struct Audio {
   SDL_AudioDeviceID device = 0;
   host::AudioFill fill = nullptr;
   void* fillUser = nullptr;
+  int rate = 0;
+  // The audio thread's own: when the last pull came and how long it lasts.
+  bool pulled = false;
+  Clock::time_point lastPull{};
+  Clock::duration lastLength{};
 };
 
 Audio& A() {
@@ -20,7 +33,21 @@ Audio& A() {
 void AudioPull(void* user, Uint8* stream, int bytes) {
   auto* a = static_cast<Audio*>(user);
   const int frames = bytes / static_cast<int>(2 * sizeof(float));
-  a->fill(a->fillUser, reinterpret_cast<float*>(stream), frames);
+  // The device asks again once the last pull's frames are played; what came
+  // later than that went by unplayed.
+  const Clock::time_point now = Clock::now();
+  std::uint64_t missed = 0;
+  if (a->pulled) {
+    const Clock::duration late = now - a->lastPull - a->lastLength;
+    if (late > StallMs)
+      missed = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(late).count()) *
+               static_cast<std::uint64_t>(a->rate) / 1000000;
+  }
+  a->pulled = true;
+  a->lastPull = now;
+  a->lastLength = std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(
+      static_cast<std::int64_t>(frames) * 1000000 / (a->rate > 0 ? a->rate : 1)));
+  a->fill(a->fillUser, reinterpret_cast<float*>(stream), frames, missed);
 }
 
 // ALSA reports every failed probe of a machine without a sound card on
@@ -52,6 +79,7 @@ bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   a.fill = fill;
   a.fillUser = user;
+  a.pulled = false;
   SDL_AudioSpec want{};
   want.freq = sampleRate;
   want.format = AUDIO_F32SYS;
@@ -66,6 +94,7 @@ bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;
   }
+  a.rate = have.freq;
   SDL_PauseAudioDevice(a.device, 0);
   return true;
 }

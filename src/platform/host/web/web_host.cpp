@@ -25,6 +25,9 @@ struct State {
   std::vector<std::uint32_t> picture;  // the program's picture in the canvas's bytes
   host::AudioFill audioFill = nullptr;
   void* audioUser = nullptr;
+  int audioRate = 0;
+  double audioPulledAt = -1;  // milliseconds on the page's clock; -1 before the first pull
+  double audioPullMs = 0;     // how long the last pull's frames play
   std::vector<float> audio;
   webhost::FrameCount frames;
   int presents = 0;
@@ -94,11 +97,23 @@ EMSCRIPTEN_KEEPALIVE double web_scene_value(int scene, int field) {
   return field == 0 ? s.presents : field == 1 ? s.missed : s.milliseconds;
 }
 
-// From the page's audio node: `frames` stereo frames, interleaved.
+// From the page's audio node: `frames` stereo frames, interleaved. The page
+// asks again once the last frames are played; a request later than that by
+// more than StallMs (the audio context was suspended, the machine slept)
+// went by unplayed on the clock Ticks() reads.
 EMSCRIPTEN_KEEPALIVE float* web_audio_fill(int frames) {
+  constexpr double StallMs = 250;
   State& s = S();
+  const double now = emscripten_get_now();
+  std::uint64_t missed = 0;
+  if (s.audioPulledAt >= 0) {
+    const double late = now - s.audioPulledAt - s.audioPullMs;
+    if (late > StallMs) missed = static_cast<std::uint64_t>(late * s.audioRate / 1000);
+  }
+  s.audioPulledAt = now;
+  s.audioPullMs = s.audioRate > 0 ? 1000.0 * frames / s.audioRate : 0;
   s.audio.assign(2 * static_cast<std::size_t>(frames), 0.0f);
-  if (s.audioFill) s.audioFill(s.audioUser, s.audio.data(), frames);
+  if (s.audioFill) s.audioFill(s.audioUser, s.audio.data(), frames, missed);
   return s.audio.data();
 }
 
@@ -169,6 +184,8 @@ bool AudioOpen(int sampleRate, AudioFill fill, void* user) {
   State& s = S();
   s.audioFill = fill;
   s.audioUser = user;
+  s.audioRate = sampleRate;
+  s.audioPulledAt = -1;
   if (web_audio_open(sampleRate)) return true;
   s.audioFill = nullptr;
   s.audioUser = nullptr;
