@@ -607,6 +607,109 @@ wayland_case() {
 wayland_case 1 1280 1024 512
 wayland_case 2 1280 800 400
 
+# ---- the screen changes under the running program ---------------------------------------
+
+# Xvfb keeps the mode it started with; Xephyr, shown on one, changes it as
+# xrandr asks. Full screen then covers the screen as it is at the toggle.
+if start_screen 1600x1200x24 NESTHOST; then
+  : >"$work/display.nested"
+  DISPLAY=$SCREEN_NESTHOST Xephyr -displayfd 3 -screen 1600x1200x24 -resizeable -nolisten tcp \
+    3>"$work/display.nested" >"$work/xephyr.log" 2>&1 &
+  started+=($!)
+  nested=""
+  for _ in $(seq 100); do
+    nested=$(tr -dc '0-9' <"$work/display.nested")
+    [ -n "$nested" ] && break
+    sleep 0.1
+  done
+  if [ -n "$nested" ]; then
+    nested=":$nested"
+    DISPLAY=$nested openbox --sm-disable >"$work/openbox.nested.log" 2>&1 &
+    started+=($!)
+    for _ in $(seq 100); do
+      DISPLAY=$nested xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+      sleep 0.1
+    done
+  fi
+  if [ -z "$nested" ]; then
+    fail "screen change: Xephyr did not start: $(tail -2 "$work/xephyr.log")"
+  elif launch "$nested" changed; then
+    sleep 1
+    DISPLAY=$nested xrandr -s 1024x768 2>/dev/null
+    got=$(DISPLAY=$nested xwininfo -root | awk '/^ *Width:/{w=$NF} /^ *Height:/{h=$NF} END{print w "x" h}')
+    if [ "$got" != 1024x768 ]; then
+      fail "screen change: xrandr left the screen at $got"
+    else
+      sleep 0.5
+      DISPLAY=$nested xdotool key --clearmodifiers alt+Return
+      if wait_geometry "$nested" "0 0 1024 768" && [ "$EXTENTS" = "0 0 0 0" ]; then
+        ok "screen change: 1600x1200 to 1024x768, then Alt+Enter covers the new screen, borderless"
+        sleep 0.5
+        check_picture "$nested" "changed-full" 1024 768 32
+      else
+        fail "screen change: after 1600x1200 to 1024x768 and Alt+Enter the client is ($CLIENT) with frame ($EXTENTS), want (0 0 1024 768) without frame"
+      fi
+    fi
+    DISPLAY=$nested xdotool key Escape
+    wait_exit "$PID" 5
+    [ "$CODE" = 0 ] && ok "screen change: Escape ends it, exit code 0" || fail "screen change: exit code $CODE after Escape"
+  fi
+fi
+
+# ---- the process stopped and continued ------------------------------------------------------
+
+# The music keeps the tick count's time, as the pictures do: after SIGSTOP
+# and SIGCONT it goes on where the time says. A song silent for its first 4 s
+# and loud after: stopped at about 1 s for 5 s, the loud part comes at once.
+# SDL's disk output is paced like a device, and the file holds what was played.
+if [ -n "${SCREEN_CLOSE:-}" ]; then
+  mkdir -p "$work/stopped" && cp "$demo" "$work/stopped/demo"
+  python3 - "$work/stopped/music.mid" <<'PY2'
+import sys
+# 96 ticks a quarter at 120 a minute: 192 ticks a second. Silence for 4 s,
+# then an organ note every half second.
+track = bytes([0, 0xC0, 19, 0x86, 0x00, 0x90, 60, 110])
+for _ in range(50):
+    track += bytes([90, 0x80, 60, 0, 6, 0x90, 60, 110])
+track += bytes([90, 0x80, 60, 0, 0, 0xFF, 0x2F, 0])
+head = b"MThd\x00\x00\x00\x06\x00\x00\x00\x01\x00\x60MTrk" + len(track).to_bytes(4, "big")
+open(sys.argv[1], "wb").write(head + track)
+PY2
+  for stop in 0 5; do
+    (cd "$work/stopped" && DISPLAY=$SCREEN_CLOSE SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/stopped.$stop.f32" exec ./demo) \
+      >"$work/demo.stopped.$stop.log" 2>&1 &
+    PID=$!
+    started+=($PID)
+    WID=$(DISPLAY=$SCREEN_CLOSE timeout 15 xdotool search --sync --onlyvisible --pid "$PID" --name "$title_regex" 2>/dev/null | head -1)
+    if [ -z "$WID" ]; then
+      fail "stopped: no window within 15 s: $(tail -2 "$work/demo.stopped.$stop.log")"
+      continue
+    fi
+    sleep 1
+    if [ "$stop" != 0 ]; then
+      kill -STOP "$PID"
+      sleep "$stop"
+      kill -CONT "$PID"
+    fi
+    sleep 4
+    DISPLAY=$SCREEN_CLOSE xdotool windowfocus --sync "$WID" key Escape 2>/dev/null
+    wait_exit "$PID" 5
+    # Seconds of the file before the first loud sample.
+    loud=$(python3 -c 'import array,sys; b=open(sys.argv[1],"rb").read(); a=array.array("f"); a.frombytes(b[:len(b)//8*8]); i=next((i for i,v in enumerate(a) if abs(v)>0.01),-1); print("none" if i<0 else "%.2f" % (i/2/44100))' "$work/stopped.$stop.f32" 2>/dev/null)
+    if [ "$stop" = 0 ]; then
+      if [ "$loud" != none ] && awk -v t="$loud" 'BEGIN{exit !(t >= 3.5 && t < 4.6)}'; then
+        ok "stopped: left alone, the song's loud part comes after ${loud} s of sound"
+      else
+        fail "stopped: left alone, the loud part comes after ${loud:-no} s of sound (want about 4)"
+      fi
+    elif [ "$loud" != none ] && awk -v t="$loud" 'BEGIN{exit !(t < 2.5)}'; then
+      ok "stopped: after SIGSTOP for $stop s and SIGCONT the song goes on where the time says (loud after ${loud} s of sound)"
+    else
+      fail "stopped: after SIGSTOP for $stop s the song resumed where it stood (loud after ${loud:-no} s of sound, want before 2.5)"
+    fi
+  done
+fi
+
 # ---- the run left alone ends by itself ------------------------------------------------------
 
 if [ -n "${alone_pid:-}" ]; then

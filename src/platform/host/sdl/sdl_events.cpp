@@ -36,6 +36,8 @@ void ReportGeometry() {
   Push(host::EventKind::Moved, 0, false, false, OuterOf(now, s.framed));
 }
 
+}  // namespace
+
 void CheckScreen() {
   State& s = S();
   const host::ScreenMode now = ReadScreen();
@@ -45,6 +47,8 @@ void CheckScreen() {
   s.screen = now;
   Push(host::EventKind::ScreenLost);
 }
+
+namespace {
 
 // One SDL event in the program's terms.
 void Take(const SDL_Event& e) {

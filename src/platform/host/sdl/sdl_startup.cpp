@@ -40,7 +40,10 @@ host::ScreenMode ReadScreen() {
   // The program draws in 5-6-5 or in 0x00RRGGBB; anything up to 16 bits is
   // shown from 5-6-5, anything deeper from 32 bits.
   const int bits = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;
-  return host::ScreenMode{mode.w, mode.h, bits, mode.refresh_rate > 0 ? mode.refresh_rate : 60};
+  host::ScreenMode screen{mode.w, mode.h, bits, mode.refresh_rate > 0 ? mode.refresh_rate : 60};
+  // SDL's mode is the one it read at start; the server knows the size now.
+  if (S().window != nullptr) AskScreenSize(S().window, screen.width, screen.height);
+  return screen;
 }
 
 // Without a display there is nothing a window program can do: say so and how
@@ -110,8 +113,12 @@ void Ensure() {
 
 namespace host {
 
+// Read afresh at every question, as GetSystemMetrics answers on Windows: a
+// mode changed under the running program (xrandr) need not come with any
+// event. A change also loses the screen's surfaces, as it does there.
 ScreenMode Screen() {
   sdlhost::Ensure();
+  sdlhost::CheckScreen();
   return sdlhost::S().screen;
 }
 

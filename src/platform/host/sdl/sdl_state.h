@@ -72,6 +72,8 @@ void Push(host::EventKind kind, int virtualKey = 0, bool alt = false, bool repea
 void ReportFocus(bool focused);
 void PumpFor(Uint32 ms);
 void PumpUntilQuiet(Uint32 until);
+// Reads the screen again; a change of size or depth is the program's screen lost.
+void CheckScreen();
 
 // sdl_present.cpp: shows the last present again after an expose.
 void Repaint();

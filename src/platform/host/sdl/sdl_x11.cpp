@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 #include <unistd.h>
 
+#if defined(DEMO_HOST_XRANDR)
+#include <X11/extensions/Xrandr.h>
+#endif
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +131,41 @@ bool ManagerRunning(SDL_Window* window) {
 
 void EndOnLostServer() { XSetIOErrorHandler(&OnLostServer); }
 
+bool AskScreenSize(SDL_Window* window, int& width, int& height) {
+#if defined(DEMO_HOST_XRANDR)
+  Display* display = DisplayOf(window, nullptr);
+  if (display == nullptr) return false;
+  // Asked once per connection: monitors came with RandR 1.5.
+  static Display* checked = nullptr;
+  static bool monitors = false;
+  if (checked != display) {
+    checked = display;
+    int event = 0, error = 0, major = 0, minor = 0;
+    monitors = XRRQueryExtension(display, &event, &error) && XRRQueryVersion(display, &major, &minor) &&
+               (major > 1 || (major == 1 && minor >= 5));
+  }
+  if (!monitors) return false;
+  int count = 0;
+  XRRMonitorInfo* list = XRRGetMonitors(display, DefaultRootWindow(display), True, &count);
+  if (list == nullptr) return false;
+  const XRRMonitorInfo* chosen = count > 0 ? &list[0] : nullptr;
+  for (int i = 0; i < count; ++i)
+    if (list[i].primary) chosen = &list[i];
+  const bool known = chosen != nullptr && chosen->width > 0 && chosen->height > 0;
+  if (known) {
+    width = chosen->width;
+    height = chosen->height;
+  }
+  XRRFreeMonitors(list);
+  return known;
+#else
+  (void)window;
+  (void)width;
+  (void)height;
+  return false;
+#endif
+}
+
 WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs) {
   WindowManagerFrame frame{false, false, 0, 0, 0, 0};
   Window xwindow = 0;
@@ -178,6 +217,7 @@ namespace sdlhost {
 // Built without X11: no manager to ask, so the frame stays unknown.
 WindowManagerFrame AskFrame(SDL_Window*, int) { return WindowManagerFrame{false, false, 0, 0, 0, 0}; }
 bool ManagerRunning(SDL_Window*) { return true; }
+bool AskScreenSize(SDL_Window*, int&, int&) { return false; }
 void EndOnLostServer() {}
 
 }  // namespace sdlhost

@@ -21,6 +21,12 @@ WindowManagerFrame AskFrame(SDL_Window* window, int timeoutMs);
 // stale check on the root window, which counts as none.
 bool ManagerRunning(SDL_Window* window);
 
+// The size of the screen's primary monitor (else its first) as the X server
+// has it at this moment, asked on `window`'s connection. SDL reads the mode
+// once and does not follow a mode changed with xrandr. False when it cannot
+// tell (not X11, no RandR 1.5): then SDL's answer stands.
+bool AskScreenSize(SDL_Window* window, int& width, int& height);
+
 // From now on a lost connection to the X server, on any of the program's
 // connections, ends the process at once: one line on standard error, exit
 // code 1, no exit handler run (they would talk to the dead server again).
