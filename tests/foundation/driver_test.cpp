@@ -240,6 +240,26 @@ TEST_P(DriverDepth, UnusualDepthsRunWithoutCrashing) {
   ExpectCleanTeardown();
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, DriverDepth, ::testing::Values(8, 16, 24, 32));
+INSTANTIATE_TEST_SUITE_P(Depths, DriverDepth, ::testing::Values(15, 16, 24, 32));
+
+// A screen of palette indices shows nothing the program draws: the display
+// step fails as the program reports one (its box, then the quit request at
+// the next pump step), and the run ends cleanly with exit code 0.
+TEST(Driver, PaletteScreenIsAFailedDisplayStep) {
+  for (int depth : {1, 4, 8}) {
+    SCOPED_TRACE(testing::Message() << depth << "-bit screen");
+    headless::Config config;
+    config.screen.bitsPerPixel = depth;
+    harness::ResetProgram(config);
+    headless::AtPresent(30, headless::Key(VK_ESCAPE, true));
+    const Outcome o = RunProgram();
+    EXPECT_EQ(o.code, 0);
+    ASSERT_EQ(o.boxes.size(), 1u);
+    EXPECT_EQ(o.boxes[0].caption, "DirectDraw Error");
+    EXPECT_EQ(o.boxes[0].text, "Couldn`t create primary surface");
+    EXPECT_LE(o.presents, 1);
+    ExpectCleanTeardown();
+  }
+}
 
 }  // namespace

@@ -145,8 +145,10 @@ TEST(Surface, SixteenBitPixelsKeepOnlyTheLowHalf) {
 }
 
 TEST(Surface, OtherDepthsDrawNothing) {
-  harness::Stage stage(8);
-  CSurface* back = stage.display->Back;
+  // An 8-bit screen has no display (see the driver's tests); a surface asked
+  // for at that depth all the same.
+  harness::Stage stage(32);
+  CSurface* back = CSurface::Create(stage.display->DirectDraw, 320, 200, 8);
   EXPECT_EQ(back->BitsPerPixel, 8);
   back->PutPixel(1, 1, 0xFFFFFFFFu);  // no row table: must write nothing and not crash
   RGBTriple t{1, 2, 3};
@@ -155,6 +157,7 @@ TEST(Surface, OtherDepthsDrawNothing) {
   EXPECT_EQ(t.G, 2);
   EXPECT_EQ(t.B, 3);
   back->Fill(0);
+  back->Destroy();
 }
 
 }  // namespace

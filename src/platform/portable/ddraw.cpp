@@ -412,6 +412,10 @@ class DirectDraw final : public IDirectDraw {
 
     const int depth = ScreenDepth();
     if (primary) {
+      // A screen of palette indices needs a palette, which this DirectDraw
+      // does not have: its primary surface cannot be made, and the caller
+      // says so, rather than running with a screen that shows nothing.
+      if (depth == 8) return DDERR_UNSUPPORTEDMODE;
       const host::ScreenMode screen = host::Screen();
       *out = new Surface(true, std::clamp(screen.width, 1, MaxSide), std::clamp(screen.height, 1, MaxSide), depth);
       return DD_OK;

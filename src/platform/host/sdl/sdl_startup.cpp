@@ -26,20 +26,22 @@ host::ScreenMode ReadScreen() {
   SDL_DisplayMode mode{};
   // A Wayland compositor describes its outputs in events after the
   // connection: until they have come SDL may answer 0 x 0, which the
-  // program would divide by. Wait for them a while, then take 640 x 480 as
-  // when there is no answer at all.
+  // program would divide by. At the start, wait for them a while, then take
+  // 640 x 480 as when there is no answer at all; later reads never wait.
   constexpr Uint32 ScreenWaitMs = 2000;
   const Uint32 start = SDL_GetTicks();
-  while (SDL_GetDesktopDisplayMode(0, &mode) == 0 && (mode.w <= 0 || mode.h <= 0) &&
+  while (!S().ready && SDL_GetDesktopDisplayMode(0, &mode) == 0 && (mode.w <= 0 || mode.h <= 0) &&
          SDL_GetTicks() - start < ScreenWaitMs) {
     SDL_PumpEvents();
     SDL_Delay(10);
   }
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0)
     return host::ScreenMode{640, 480, 32, 60};
-  // The program draws in 5-6-5 or in 0x00RRGGBB; anything up to 16 bits is
-  // shown from 5-6-5, anything deeper from 32 bits.
-  const int bits = SDL_BITSPERPIXEL(mode.format) <= 16 ? 16 : 32;
+  // The program draws in 5-6-5 or in 0x00RRGGBB; anything from 15 to 16 bits
+  // is shown from 5-6-5, anything deeper from 32 bits. A screen of palette
+  // indices is told as it is: nothing the program draws can be shown there.
+  const int sdlBits = SDL_BITSPERPIXEL(mode.format);
+  const int bits = sdlBits <= 8 ? 8 : sdlBits <= 16 ? 16 : 32;
   host::ScreenMode screen{mode.w, mode.h, bits, mode.refresh_rate > 0 ? mode.refresh_rate : 60};
   // SDL's mode is the one it read at start; the server knows the size now.
   if (S().window != nullptr) AskScreenSize(S().window, screen.width, screen.height);
