@@ -117,7 +117,7 @@ const page = {
     audioNode.connect(audio.destination);
     return true;
   },
-  // host::SoundProblem: FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice.
+  // host::SoundProblem: FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice, SystemLimit.
   soundUnavailable(problem, detail) {
     const what = [
       "music.mid is missing from the page's folder",
@@ -125,6 +125,7 @@ const page = {
       "the soundfont TimGM6mb.sf2 is missing from the page's folder",
       "the soundfont is damaged (" + detail + ")",
       "the browser's sound did not start" + (soundTrouble ? " (" + soundTrouble + ")" : ""),
+      "a limit of the browser was reached (" + detail + ")",
     ][problem] || detail;
     say("No music: " + what + "; the demonstration runs silent.");
   },

@@ -231,19 +231,23 @@ TEST(Window, EnterWithoutAltIsAnOrdinaryKey) {
 
 TEST(Window, FailedRegistrationAndCreationAreReported) {
   const struct {
-    const char* fault;
+    const char* fault;  // nullptr: the host cannot open the window
     std::vector<std::string> texts;
   } cases[] = {
       {"RegisterClassA", {"Couldn`t register windows class", "Couldn`t create window"}},
       {"CreateWindowExA", {"Couldn`t create window"}},
+      {nullptr, {"Couldn`t create window"}},
   };
   for (const auto& c : cases) {
-    headless::Reset({});
+    SCOPED_TRACE(c.fault != nullptr ? c.fault : "the host's window");
+    headless::Config config;
+    config.window = c.fault != nullptr;
+    headless::Reset(config);
     portable::ClearFaults();
     portable::ResetUser();
-    portable::FailCall(c.fault);
+    if (c.fault != nullptr) portable::FailCall(c.fault);
     CWindow* window = CWindow::Create(DemoTitle, 640, 360);
-    ASSERT_EQ(headless::MessageBoxes().size(), c.texts.size()) << c.fault;
+    ASSERT_EQ(headless::MessageBoxes().size(), c.texts.size());
     for (std::size_t i = 0; i < c.texts.size(); ++i) {
       EXPECT_EQ(headless::MessageBoxes()[i].caption, "Error");
       EXPECT_EQ(headless::MessageBoxes()[i].text, c.texts[i]);

@@ -2,6 +2,7 @@
 // PlayMidi to its end notice, the MCI commands' flags and ids, and every bad
 // input leaving the run silent.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -596,6 +598,34 @@ TEST_F(Sequencer, MissedTimeIsSkippedWhilePlaying) {
   for (int i = 0; i < 19; ++i) headless::PumpAudio(Block);
   EXPECT_LT(Rms(headless::Audio(), at + 2 * Rate), 1e-3);
   EXPECT_EQ(mciSendCommandA(id, MCI_CLOSE, 0, 0), 0u);
+}
+
+// Out of file descriptors, the music cannot be opened, but the files are
+// not at fault: the report names the process's limit, not the file.
+TEST_F(Sequencer, OpenAtTheProcesssFileLimitBlamesTheLimit) {
+  WriteAll("music.mid", ShortSong(2));
+  const HWND window = Start();
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+  // The lowest free descriptor becomes the limit: the next open fails.
+  const int next = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(next, 0);
+  ::close(next);
+  rlimit low = old;
+  low.rlim_cur = static_cast<rlim_t>(next);
+  if (::setrlimit(RLIMIT_NOFILE, &low) != 0) GTEST_SKIP() << "the limit cannot be lowered here";
+  const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  const int probeError = errno;
+  if (probe >= 0) ::close(probe);
+  PlayMidi("music.mid", window);
+  ::setrlimit(RLIMIT_NOFILE, &old);
+  if (probe >= 0 || probeError != EMFILE) GTEST_SKIP() << "a lowered limit does not hold here (valgrind keeps its own)";
+
+  EXPECT_EQ(MidiDevice, 0);
+  ASSERT_EQ(headless::SoundReports().size(), 1u);
+  EXPECT_EQ(headless::SoundReports()[0].problem, host::SoundProblem::SystemLimit);
+  EXPECT_NE(headless::SoundReports()[0].detail.find("music.mid: "), std::string::npos);
+  EXPECT_NE(headless::SoundReports()[0].detail.find(std::strerror(EMFILE)), std::string::npos);
 }
 
 }  // namespace

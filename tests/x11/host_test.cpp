@@ -45,11 +45,13 @@ class Host : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     const host::FrameMetrics f = host::Frame();
-    host::WindowOpen("host test", host::Rect{100, 80, 320 + 2 * f.frameX, 200 + 2 * f.frameY + f.caption}, true);
+    opened = host::WindowOpen("host test", host::Rect{100, 80, 320 + 2 * f.frameX, 200 + 2 * f.frameY + f.caption}, true);
     host::WindowShow(true);
     Collect(200);
   }
   static void TearDownTestSuite() { host::WindowClose(); }
+  void SetUp() override { ASSERT_TRUE(opened) << "the host could not open its window"; }
+  static inline bool opened = false;
 };
 
 TEST_F(Host, ReportsTheScreen) {

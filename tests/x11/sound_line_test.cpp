@@ -22,6 +22,7 @@ TEST(SoundLine, OneLineForEachCauseWithItsFix) {
       {P::NoSoundFont, "/usr/share/sounds/sf2/default-GM.sf2", "apt-get install fluid-soundfont-gm"},
       {P::SoundFontCorrupt, "/x/gm.sf2", "dpkg -S /x/gm.sf2"},
       {P::NoAudioDevice, "", "SDL_AUDIODRIVER=pulseaudio"},
+      {P::SystemLimit, "/a/music.mid: Too many open files", "ulimit -n"},
       {P::FileUnreadable, "/a/mu\nsic\x1b.mid: empty", "/a/mu?sic?.mid"},  // one line whatever the name holds
   };
   for (const auto& c : cases) {

@@ -75,7 +75,9 @@ FrameMetrics Frame();
 
 // The one top-level window. Rectangles are outer rectangles in screen pixels;
 // `framed` says whether the border and caption of Frame() surround the client.
-void WindowOpen(const char* title, Rect outer, bool framed);
+// WindowOpen returns false when the window system would not make it (out of
+// memory or of file descriptors): the program's window step then fails.
+bool WindowOpen(const char* title, Rect outer, bool framed);
 void WindowPlace(Rect outer, bool framed);
 void WindowShow(bool visible);
 void WindowClose();
@@ -120,8 +122,10 @@ void AudioClose();
 // piece: the host may tell the user, as the platform's own diagnostic, what
 // is missing and how to fix it. `detail` names the file, the soundfont or
 // the places looked in. Called on the program's thread, once for each open
-// of the sequencer that fails.
-enum class SoundProblem { FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice };
+// of the sequencer that fails. SystemLimit: a file could not be opened for
+// the process's or the system's limits (open files, memory), not for
+// anything wrong with it; `detail` names it and the system's reason.
+enum class SoundProblem { FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice, SystemLimit };
 void SoundUnavailable(SoundProblem problem, const char* detail);
 
 }  // namespace host

@@ -61,12 +61,31 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
+// An open that failed for the process's or the system's limits, not for
+// anything about the file.
+bool IsLimit(int error) { return error == EMFILE || error == ENFILE || error == ENOMEM; }
+
+// Whether `path` cannot be opened now for such a limit; `why` gets the reason.
+bool OpenHitsALimit(const std::string& path, std::string& why) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    ::close(fd);
+    return false;
+  }
+  if (!IsLimit(errno)) return false;
+  why = std::strerror(errno);
+  return true;
+}
+
 // Reads a whole regular file. A FIFO or device under the name would block or
 // never end, so only regular files are read, and only up to the size limit.
-// On failure `why` says what is wrong with it.
-std::optional<std::vector<std::uint8_t>> ReadSongFile(const std::string& name, std::string& why) {
+// On failure `why` says what is wrong with it, and `limit` whether the
+// system's limits kept it from being opened rather than the file.
+std::optional<std::vector<std::uint8_t>> ReadSongFile(const std::string& name, std::string& why, bool& limit) {
+  limit = false;
   const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
+    limit = IsLimit(errno);
     why = std::strerror(errno);
     return std::nullopt;
   }
@@ -358,7 +377,9 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
                 "no " + name + (places.empty() ? "" : " (looked for " + places + ")"));
   }
   std::string why;
-  std::optional<std::vector<std::uint8_t>> bytes = ReadSongFile(*path, why);
+  bool limit = false;
+  std::optional<std::vector<std::uint8_t>> bytes = ReadSongFile(*path, why, limit);
+  if (!bytes && limit) return Fail(error, MCIERR_OUT_OF_MEMORY, host::SoundProblem::SystemLimit, Shown(*path) + ": " + why);
   if (!bytes) return Fail(error, MCIERR_INVALID_FILE, host::SoundProblem::FileUnreadable, Shown(*path) + ": " + why);
   std::optional<MidiSong> song = ParseMidi(bytes->data(), bytes->size());
   if (!song)
@@ -378,6 +399,9 @@ std::unique_ptr<Sequencer> Sequencer::Open(const char* fileName, MCIERROR& error
   }
   std::string broken, soundFontsLooked;
   std::optional<std::string> soundFont = FindSoundFont(state->settings, broken, soundFontsLooked);
+  // A soundfont that is there but cannot be opened now is not damaged.
+  if (!soundFont && !broken.empty() && OpenHitsALimit(broken, why))
+    return Fail(error, MCIERR_OUT_OF_MEMORY, host::SoundProblem::SystemLimit, Shown(broken) + ": " + why);
   if (!soundFont && !broken.empty())
     return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::SoundFontCorrupt, Shown(broken));
   if (!soundFont) return Fail(error, MCIERR_SEQ_NOMIDIPRESENT, host::SoundProblem::NoSoundFont, soundFontsLooked);

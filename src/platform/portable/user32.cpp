@@ -285,7 +285,12 @@ HWND CreateWindowExA(DWORD, LPCSTR className, LPCSTR title, DWORD style, int x, 
   w.outer = RECT{x, y, x + width, y + height};
   S().windows.push_back(w);
   HWND hwnd = reinterpret_cast<HWND>(S().windows.size());
-  host::WindowOpen(S().windows.back().title.c_str(), HostRect(S().windows.back().outer), Framed(S().windows.back()));
+  if (!host::WindowOpen(S().windows.back().title.c_str(), HostRect(S().windows.back().outer),
+                        Framed(S().windows.back()))) {
+    // No window on the screen is no window: the caller reports its failed step.
+    S().windows.back().alive = false;
+    return nullptr;
+  }
   SendMessageA(hwnd, WM_CREATE, 0, 0);
   if ((style & WS_VISIBLE) != 0) ShowWindow(hwnd, SW_SHOW);
   return hwnd;

@@ -263,8 +263,9 @@ namespace host {
 ScreenMode Screen() { return S().config.screen; }
 FrameMetrics Frame() { return S().config.frame; }
 
-void WindowOpen(const char* title, Rect outer, bool framed) {
+bool WindowOpen(const char* title, Rect outer, bool framed) {
   Called("WindowOpen");
+  if (!S().config.window) return false;
   headless::WindowState& w = S().window;
   w.open = true;
   w.visible = false;
@@ -272,6 +273,7 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
   w.cursorVisible = true;
   w.outer = outer;
   w.title = title != nullptr ? title : "";
+  return true;
 }
 
 void WindowPlace(Rect outer, bool framed) {

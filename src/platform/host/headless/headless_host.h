@@ -30,6 +30,7 @@ struct Config {
   // The program always sees whole milliseconds.
   std::uint32_t tickReadMicros = 1000;
   bool audio = true;         // whether AudioOpen finds a device
+  bool window = true;        // whether WindowOpen can make the window
   bool keepFrames = false;   // keep every presented client image (RGB8)
   bool keepLastOnly = false; // with keepFrames: only the latest one
 };

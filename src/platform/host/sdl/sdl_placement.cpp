@@ -148,7 +148,7 @@ FrameMetrics Frame() {
   return s.frame;
 }
 
-void WindowOpen(const char* title, Rect outer, bool framed) {
+bool WindowOpen(const char* title, Rect outer, bool framed) {
   sdlhost::State& s = sdlhost::S();
   sdlhost::Ensure();
   Frame();
@@ -162,7 +162,10 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
   // Before it is mapped a window is placed by its frame's corner.
   s.window = SDL_CreateWindow(title != nullptr ? title : "", outer.x, outer.y, std::max(client.width, 1),
                               std::max(client.height, 1), flags);
-  if (s.window == nullptr) return;
+  if (s.window == nullptr) return false;
+  // SDL names the window through the locale's conversions, which read files:
+  // out of file descriptors the window would have no title.
+  sdlhost::SetTitle(s.window, title != nullptr ? title : "");
   s.windowId = SDL_GetWindowID(s.window);
   s.visible = false;
   s.everShown = false;
@@ -171,6 +174,7 @@ void WindowOpen(const char* title, Rect outer, bool framed) {
   s.placeDue = false;
   s.focused = false;
   s.painted = false;
+  return true;
 }
 
 void WindowPlace(Rect outer, bool framed) {

@@ -46,6 +46,12 @@ void SoundUnavailable(SoundProblem problem, const char* detail) {
                    "(dpkg -S %s), for example: sudo apt-get install --reinstall fluid-soundfont-gm\n",
                    what.c_str(), what.c_str());
       break;
+    case SoundProblem::SystemLimit:
+      std::fprintf(stderr,
+                   "demo: no music: %s; the file is not at fault: the process reached a limit of the system "
+                   "(for open files see ulimit -n)\n",
+                   what.c_str());
+      break;
     case SoundProblem::NoAudioDevice: {
       std::string why = Printable(SDL_GetError());
       if (why.empty()) why = "none found";

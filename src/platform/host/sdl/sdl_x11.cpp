@@ -131,6 +131,18 @@ bool ManagerRunning(SDL_Window* window) {
 
 void EndOnLostServer() { XSetIOErrorHandler(&OnLostServer); }
 
+void SetTitle(SDL_Window* window, const char* title) {
+  Window xwindow = 0;
+  Display* display = DisplayOf(window, &xwindow);
+  if (display == nullptr) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(title);
+  const int length = static_cast<int>(std::strlen(title));
+  XChangeProperty(display, xwindow, XA_WM_NAME, XA_STRING, 8, PropModeReplace, bytes, length);
+  XChangeProperty(display, xwindow, XInternAtom(display, "_NET_WM_NAME", False),
+                  XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace, bytes, length);
+  XFlush(display);
+}
+
 bool AskScreenSize(SDL_Window* window, int& width, int& height) {
 #if defined(DEMO_HOST_XRANDR)
   Display* display = DisplayOf(window, nullptr);
@@ -218,6 +230,7 @@ namespace sdlhost {
 WindowManagerFrame AskFrame(SDL_Window*, int) { return WindowManagerFrame{false, false, 0, 0, 0, 0}; }
 bool ManagerRunning(SDL_Window*) { return true; }
 bool AskScreenSize(SDL_Window*, int&, int&) { return false; }
+void SetTitle(SDL_Window*, const char*) {}
 void EndOnLostServer() {}
 
 }  // namespace sdlhost

@@ -27,6 +27,11 @@ bool ManagerRunning(SDL_Window* window);
 // tell (not X11, no RandR 1.5): then SDL's answer stands.
 bool AskScreenSize(SDL_Window* window, int& width, int& height);
 
+// Names `window` with `title` (ASCII) in both X properties directly, needing
+// no locale: SDL's conversions read locale files and fail, leaving the window
+// unnamed, when the process has no file descriptor left.
+void SetTitle(SDL_Window* window, const char* title);
+
 // From now on a lost connection to the X server, on any of the program's
 // connections, ends the process at once: one line on standard error, exit
 // code 1, no exit handler run (they would talk to the dead server again).

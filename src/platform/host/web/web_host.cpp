@@ -126,8 +126,10 @@ ScreenMode Screen() { return {web_screen_width(), web_screen_height(), 32, 60}; 
 // The canvas has no border or caption: the outer rectangle is the client.
 FrameMetrics Frame() { return {0, 0, 0}; }
 
-void WindowOpen(const char* title, Rect outer, bool framed) {
+// The canvas is always there.
+bool WindowOpen(const char* title, Rect outer, bool framed) {
   web_window_place(title, outer.x, outer.y, outer.width, outer.height, framed);
+  return true;
 }
 
 void WindowPlace(Rect outer, bool framed) {
