@@ -140,19 +140,6 @@ void PumpFor(Uint32 ms) {
   }
 }
 
-// Handles events until the window's geometry has been quiet for QuietMs, or
-// `until` (in ticks) has come.
-void PumpUntilQuiet(Uint32 until) {
-  constexpr Uint32 QuietMs = 40;  // no geometry news for this long: the manager is done
-  State& s = S();
-  for (;;) {
-    s.geometryNews = false;
-    PumpFor(QuietMs);
-    if (!s.geometryNews) return;
-    if (static_cast<Sint32>(SDL_GetTicks() - until) >= 0) return;
-  }
-}
-
 }  // namespace sdlhost
 
 namespace host {
@@ -174,8 +161,15 @@ void WaitEvent() {
   sdlhost::PlaceIfDue();
   sdlhost::Pump();
   // SDL_WaitEvent sleeps in the window system's socket: no processor time.
+  // A placement under way is followed meanwhile, so that it ends.
+  constexpr int FollowMs = 10;
   while (s.queue.empty() && !s.woken) {
     SDL_Event e;
+    if (s.placing) {
+      if (SDL_WaitEventTimeout(&e, FollowMs) != 0) sdlhost::Take(e);
+      sdlhost::FollowPlacement();
+      continue;
+    }
     if (SDL_WaitEvent(&e) == 0) break;
     sdlhost::Take(e);
   }

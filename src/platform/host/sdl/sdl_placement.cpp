@@ -1,6 +1,8 @@
 // The SDL host's window and its placement. Placement is exact: the window
 // manager gets a few events' time after every change and the host checks the
-// result before going on.
+// result. The program's changes are asked for at once and followed at each
+// later pump, so a change costs the program no frame time and the next one
+// takes over from it: a burst of toggles ends where the last one asked.
 #include <SDL.h>
 
 #include <algorithm>
@@ -15,6 +17,7 @@ namespace {
 
 constexpr Uint32 SettleMs = 300;  // longest wait for the manager to redecorate a window
 constexpr Uint32 PlaceMs = 1500;  // longest attempt at one exact placement
+constexpr Uint32 QuietMs = 40;    // no geometry news for this long: the manager is done
 
 // Wayland lets no client place its windows or learn where they are: a
 // borderless window covering the screen is asked of the compositor as a
@@ -34,34 +37,41 @@ bool BordersSettled() {
   return !s.manager || !none;
 }
 
-// Applies the rectangle and frame the program asked for and checks that the
-// window manager carried them out. A manager needs a few events after a
-// decoration change before it places the window by its new frame, so the
-// placement is repeated until the window stands where it was asked to.
+// The program's size and position for the window, asked of the manager.
+void AskGeometry(bool size, bool move) {
+  State& s = S();
+  const host::Rect want = s.want;
+  if (size) SDL_SetWindowSize(s.window, std::max(want.width, 1), std::max(want.height, 1));
+  if (move) SDL_SetWindowPosition(s.window, want.x, want.y);
+}
+
+// Asks for the frame the program asked for and, once the manager has drawn
+// it (SDL places the window by the frame it knows), for the rectangle; the
+// placement is followed from here. A placement under way is taken over.
 void Place() {
   State& s = S();
   s.placeDue = false;
   if (s.window == nullptr) return;
   const host::Rect want = s.want;
-  const int width = std::max(want.width, 1);
-  const int height = std::max(want.height, 1);
   if (!s.visible) {
     // Unmapped, nothing is decorated yet: the window goes where its frame will.
     if (s.framed != s.wantFramed) SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
     s.framed = s.wantFramed;
-    SDL_SetWindowSize(s.window, width, height);
+    SDL_SetWindowSize(s.window, std::max(want.width, 1), std::max(want.height, 1));
     const host::Rect outer = s.everShown ? want : OuterOf(want, s.framed);
     SDL_SetWindowPosition(s.window, outer.x, outer.y);
     return;
   }
-
+  if (!s.placing) s.focusSeen = -1;
   s.placing = true;
-  s.focusSeen = -1;
-  const Uint32 start = SDL_GetTicks();
+  s.placeStart = s.lastAsked = SDL_GetTicks();
+  s.geometryNews = false;
+  s.geometryAsked = s.framed == s.wantFramed;
   if (OnWayland()) {
     const host::ScreenMode screen = host::Screen();
-    const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 && want.x + width >= screen.width &&
-                       want.y + height >= screen.height;
+    const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 &&
+                       want.x + std::max(want.width, 1) >= screen.width &&
+                       want.y + std::max(want.height, 1) >= screen.height;
     const bool full =
         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (cover != full) SDL_SetWindowFullscreen(s.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -70,25 +80,62 @@ void Place() {
     SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
     s.framed = s.wantFramed;
   }
-  while (!BordersSettled() && SDL_GetTicks() - start < SettleMs) PumpFor(5);
-  PumpUntilQuiet(start + PlaceMs);
-  for (;;) {
-    const host::Rect now = Actual();
-    const bool sized = now.width == width && now.height == height;
-    const bool moved = now.x == want.x && now.y == want.y;
-    if ((sized && moved) || SDL_GetTicks() - start >= PlaceMs) break;
-    if (!sized) SDL_SetWindowSize(s.window, width, height);
-    if (!moved) SDL_SetWindowPosition(s.window, want.x, want.y);
-    PumpUntilQuiet(start + PlaceMs);
+  if (s.geometryAsked) AskGeometry(true, true);
+}
+
+}  // namespace
+
+// A manager needs a few events after a decoration change before it places
+// the window by its new frame, and may have placed it by the old one: once
+// the frame is drawn and the geometry has been quiet for QuietMs, what is not
+// where it was asked to be is asked for again, until PlaceMs have passed.
+void FollowPlacement() {
+  State& s = S();
+  if (!s.placing) return;
+  const Uint32 now = SDL_GetTicks();
+  if (s.geometryNews) {
+    s.geometryNews = false;
+    s.lastAsked = now;
+  }
+  if (now - s.placeStart < PlaceMs) {
+    if (!BordersSettled() && now - s.placeStart < SettleMs) return;
+    if (!s.geometryAsked) {
+      s.geometryAsked = true;
+      AskGeometry(true, true);
+      s.lastAsked = SDL_GetTicks();
+      return;
+    }
+    if (now - s.lastAsked < QuietMs) return;
+    const host::Rect actual = Actual();
+    const bool sized = actual.width == std::max(s.want.width, 1) && actual.height == std::max(s.want.height, 1);
+    const bool moved = actual.x == s.want.x && actual.y == s.want.y;
+    if (!sized || !moved) {
+      AskGeometry(!sized, !moved);
+      s.lastAsked = now;
+      return;
+    }
   }
   s.placing = false;
   s.painted = false;
   if (s.focusSeen >= 0) ReportFocus(s.focusSeen == 1);
   // Whatever the manager allowed is the truth from now on.
+  const host::Rect want{s.want.x, s.want.y, std::max(s.want.width, 1), std::max(s.want.height, 1)};
   s.known = Actual();
-  if (!Same(s.known, host::Rect{want.x, want.y, width, height})) {
+  if (!Same(s.known, want)) {
     s.want = s.known;
     Push(host::EventKind::Moved, 0, false, false, OuterOf(s.known, s.framed));
+  }
+}
+
+namespace {
+
+// Places the window and waits until the manager is done with it: for the
+// first show, after which the program draws at once.
+void PlaceAndWait() {
+  Place();
+  while (S().placing) {
+    PumpFor(5);
+    FollowPlacement();
   }
 }
 
@@ -122,6 +169,7 @@ host::Rect Actual() {
 
 void PlaceIfDue() {
   if (S().placeDue) Place();
+  FollowPlacement();
 }
 
 }  // namespace sdlhost
@@ -202,7 +250,7 @@ void WindowShow(bool visible) {
   s.visible = true;
   s.everShown = true;
   s.focused = true;  // showing activates the application, as the program assumes
-  sdlhost::Place();
+  sdlhost::PlaceAndWait();
 }
 
 void WindowClose() {
@@ -217,6 +265,7 @@ void WindowClose() {
   s.visible = false;
   s.painted = false;
   s.focused = false;
+  s.placing = false;
 }
 
 void CursorShow(bool visible) {

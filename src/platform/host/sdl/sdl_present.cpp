@@ -41,7 +41,9 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
   (void)clientHeight;
   sdlhost::Ensure();
   sdlhost::PlaceIfDue();
-  if (s.window == nullptr || !s.visible) return;
+  // While the manager carries out a placement the window's size is not yet
+  // the one the program drew for: the last picture stays until it is done.
+  if (s.window == nullptr || !s.visible || s.placing) return;
   if (s.rowsTriedBits != picture.bitsPerPixel) {
     s.rowsTriedBits = picture.bitsPerPixel;
     if (!s.rows.Attach(s.window, picture.bitsPerPixel)) s.buffers.Attach(s.window, picture.bitsPerPixel);

@@ -34,7 +34,10 @@ struct State {
   host::Rect want{};       // client rectangle the program asked for, screen coordinates
   bool placeDue = false;   // `want` not applied yet
   host::Rect known{};      // client rectangle last agreed with the program
-  bool placing = false;    // geometry and focus news are our own doing
+  bool placing = false;    // a placement is being followed: geometry and focus news are our own doing
+  Uint32 placeStart = 0;   // SDL ticks when it was asked for
+  Uint32 lastAsked = 0;    // SDL ticks of the last request or geometry news
+  bool geometryAsked = false;  // the rectangle was asked for (after the frame, when that changed)
   bool geometryNews = false;
   bool focused = false;  // as last reported to the program
   int focusSeen = -1;    // focus change seen while placing
@@ -64,14 +67,16 @@ host::Rect ClientOf(host::Rect outer, bool framed);
 host::Rect OuterOf(host::Rect client, bool framed);
 bool Same(const host::Rect& a, const host::Rect& b);
 host::Rect Actual();
+// Starts the placement the program asked for, if any, and follows the one
+// under way; called at every pump.
 void PlaceIfDue();
+void FollowPlacement();
 
 // sdl_events.cpp
 void Push(host::EventKind kind, int virtualKey = 0, bool alt = false, bool repeat = false,
           host::Rect rect = {});
 void ReportFocus(bool focused);
 void PumpFor(Uint32 ms);
-void PumpUntilQuiet(Uint32 until);
 // Reads the screen again; a change of size or depth is the program's screen lost.
 void CheckScreen();
 
