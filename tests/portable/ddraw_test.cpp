@@ -52,6 +52,11 @@ TEST_P(SurfaceFormat, OffscreenSurfacesTakeTheScreensFormatWithAPaddedPitch) {
   }
 
   LPDIRECTDRAWSURFACE p = screen.Primary();
+  if (f.depth == 8) {
+    // There is no palette: a screen of palette indices has no primary surface.
+    EXPECT_EQ(p, nullptr);
+    return;
+  }
   ASSERT_NE(p, nullptr);
   const DDSURFACEDESC d = Describe(p);
   EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, f.depth);
