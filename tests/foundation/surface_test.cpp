@@ -131,7 +131,9 @@ TEST_P(SurfaceAtDepth, FailedSurfaceHasNoPixels) {
     ASSERT_NE(failed, nullptr);
     EXPECT_FALSE(failed->HasPixels());
     EXPECT_FALSE(stage.display->Ready());
-    if (c.slot >= 0) EXPECT_TRUE(stage.display->Back->HasPixels());
+    if (c.slot >= 0) {
+      EXPECT_TRUE(stage.display->Back->HasPixels());
+    }
   }
 }
 

@@ -555,24 +555,28 @@ TEST_F(Sequencer, MissedTimeIsSkippedWhilePlaying) {
   struct Case {
     const char* what;
     int blocksBefore;        // pumped before the missed time
-    std::uint64_t missedMs;  // reported with the next block
+    std::uint64_t missedFrames;  // reported with the next block
     bool playing;            // the play starts before the missed time
     int blocksToNotice;      // from that block on, the notice's included
   };
   const Case cases[] = {
-      {"2 s missed after 1 s", 10, 2000, true, 10},
-      {"a frame missed", 10, 0, true, 30},
-      {"past the end", 10, 60000, true, 1},
-      {"missed before the play", 0, 2000, false, 40},
+      {"2 s missed after 1 s", 10, 2 * Rate, true, 10},
+      {"a frame missed", 10, 1, true, 30},
+      {"past the end", 10, 60 * Rate, true, 1},
+      {"missed before the play", 0, 2 * Rate, false, 40},
   };
   MCIDEVICEID id = 0;
   ASSERT_EQ(Open("music.mid", id), 0u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.playing) ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    if (c.playing) {
+      ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    }
     for (int i = 0; i < c.blocksBefore; ++i) headless::PumpAudio(Block);
-    headless::PumpAudio(Block, c.missedMs * Rate / 1000 + (c.missedMs == 0 ? 1 : 0));
-    if (!c.playing) ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    headless::PumpAudio(Block, c.missedFrames);
+    if (!c.playing) {
+      ASSERT_EQ(Play(id, window, MCI_NOTIFY | MCI_FROM, 0), 0u);
+    }
     std::vector<Notice> notices = TakeNotices();
     int blocks = c.playing ? 1 : 0;
     while (notices.empty() && blocks < 100) {
