@@ -431,7 +431,10 @@ fi
 # window still shows, with its title, and the music's line blames the limit,
 # not the file. Escape still ends it with exit code 0.
 if [ -n "${SCREEN_CLOSE:-}" ]; then
-  (cd "$(dirname "$demo")" && ulimit -n 5 && DISPLAY=$SCREEN_CLOSE exec "$demo") >/dev/null 2>"$work/nofds.err" &
+  # Whatever the suite's caller left open above standard error is closed, so
+  # that two descriptors are free whoever runs it.
+  (cd "$(dirname "$demo")" && for fd in 3 4 5 6 7 8 9; do eval "exec $fd>&-"; done &&
+    ulimit -n 5 && DISPLAY=$SCREEN_CLOSE exec "$demo") >/dev/null 2>"$work/nofds.err" &
   PID=$!
   started+=($PID)
   WID=$(DISPLAY=$SCREEN_CLOSE timeout 15 xdotool search --sync --onlyvisible --pid "$PID" --name "$title_regex" 2>/dev/null | head -1)
