@@ -1,18 +1,36 @@
-// The page around the program: the start overlay, the canvas as the window,
-// keys, animation frames, the clock, the sound, and "Play again". The web
-// host (src/platform/host/web_host.cpp) calls the `page` object below.
+// The page around the program: loading its files as soon as the page opens,
+// the start overlay, the canvas as the window scaled to any viewport, keys,
+// animation frames, the clock, the sound, and "Play again". The web host
+// (src/platform/host/web/web_host.cpp) calls the `page` object below.
 "use strict";
 
-const canvas = document.getElementById("screen");
-const stage = document.getElementById("stage");
-const overlay = document.getElementById("overlay");
-const startButton = document.getElementById("start");
-const note = document.getElementById("note");
+const $ = (id) => document.getElementById(id);
+const canvas = $("screen");
+const frame = $("frame");
+const controls = $("controls");
+const overlay = $("overlay");
+const startButton = $("start");
+const progress = $("progress");
+const note = $("note");
 const params = new URLSearchParams(location.search);
+
+// The folder's files. The soundfont holds only what music.mid plays.
+const Files = { synth: "libfluidsynth-2.4.6.js", program: "demo.js", wasm: "demo.wasm", music: "music.mid",
+  soundFont: "music.sf2" };
+// Where the program's sequencer looks for a General MIDI soundfont.
+const SoundFontPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+// The back buffer's shape, which the canvas keeps (640 x 400 windowed, 1280 x 800 in full screen).
+const PictureWidth = 320, PictureHeight = 200;
+// Bounds on waits that a browser may never settle (Firefox's resume() with no sound device).
+const AudioResumeMs = 2000, SynthStartMs = 10000;
+// Samples the audio worklet is kept ahead by (about 0.19 s at 44.1 kHz), in
+// blocks of BlockFrames: the program's thread may be busy for a frame or two.
+const AheadFrames = 8192, BlockFrames = 1024;
 
 // What a test or a benchmark reads from outside.
 const state = (globalThis.demoState = {
-  runs: 0, running: false, ended: false, presents: 0, presentedWidth: 0, stoppedAt: 0, peak: 0,
+  runs: 0, running: false, ended: false, ready: false, presents: 0, presentedWidth: 0, stoppedAt: 0, peak: 0,
+  openedAt: performance.now(), readyAt: 0, firstPresentAt: 0, layout: "", output: "",
   get audio() { return audio ? audio.state : "none"; },
 });
 
@@ -21,40 +39,104 @@ const EventKind = { Close: 2, FocusGained: 3, FocusLost: 4 };
 let demo = null;        // the running program's module instance
 let audio = null;       // one AudioContext for every run, made at the first click
 let audioNode = null;
+let workletReady = null;  // the worklet's module, added once
 let waiter = null;      // resolves the program's wait for input
 let woken = false;
 let wantFull = false;   // the program's window covers the screen
+let requestedFull = false;  // what the page last asked the browser for
 let context2d = null;
 let soundTrouble = "";  // why the sound could not start, for the line under the picture
+let files = null;       // the loaded files, once every one has settled
+let fatal = "";         // why the demonstration cannot start at all
 
-function say(text) { note.textContent = text; }
+function say(text) {
+  note.textContent = text;
+  fit();
+}
 
 function release() {
   if (waiter) { const w = waiter; waiter = null; w(); } else woken = true;
 }
 
+// ---- Layout: the picture as large as the viewport allows, crisp, with the
+// controls beside or below it, whichever leaves the larger picture.
+
+// The largest 8:5 picture in whole device pixels within a device-pixel area.
+function pictureSize(width, height) {
+  let w = Math.min(Math.floor(width), Math.floor((Math.floor(height) * PictureWidth) / PictureHeight));
+  w = Math.max(8, w - (w % 8));
+  return { w, h: (w * PictureHeight) / PictureWidth };
+}
+
+function fit() {
+  const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
+  const dpr = devicePixelRatio || 1;
+  let best = null;
+  for (const mode of ["below", "beside"]) {
+    controls.className = mode;
+    controls.style.cssText = mode === "below" ? `width:${vw}px` : `height:${vh}px`;
+    const box = controls.getBoundingClientRect();
+    const areaW = mode === "below" ? vw : vw - box.width, areaH = mode === "below" ? vh - box.height : vh;
+    const size = pictureSize(areaW * dpr, areaH * dpr);
+    if (!best || size.w > best.w) best = { mode, box, ...size };
+  }
+  const { mode, box, w, h } = best;
+  controls.className = mode;
+  // Whole device pixels for the picture's place as for its size.
+  const snap = (css) => Math.floor(css * dpr) / dpr;
+  let left, top;
+  if (mode === "below") {
+    left = snap((vw - w / dpr) / 2);
+    top = snap(Math.max(0, (vh - h / dpr - box.height) / 2));
+    controls.style.cssText = `left:0;width:${vw}px;top:${top + h / dpr}px`;
+  } else {
+    left = snap(Math.max(0, (vw - w / dpr - box.width) / 2));
+    top = snap((vh - h / dpr) / 2);
+    controls.style.cssText = `top:0;height:${vh}px;left:${left + w / dpr}px`;
+  }
+  frame.style.cssText = `left:${left}px;top:${top}px;width:${w / dpr}px;height:${h / dpr}px`;
+  state.layout = mode;
+}
+let fitPending = false;
+function fitSoon() {
+  if (fitPending) return;
+  fitPending = true;
+  requestAnimationFrame(() => { fitPending = false; fit(); });
+}
+addEventListener("resize", fitSoon);
+screen.orientation?.addEventListener?.("change", fitSoon);
+
+// ---- Full screen: the whole page, so that touch screens keep their buttons.
+
+function lockLandscape() {
+  if (document.body.classList.contains("touch")) screen.orientation?.lock?.("landscape").catch(() => {});
+}
+function browserFull(full) {
+  if (full === requestedFull) return;
+  requestedFull = full;
+  if (full) document.documentElement.requestFullscreen?.().then(lockLandscape, () => {});
+  else if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+}
+// Leaving full screen by the browser's own means switches the program back too.
+document.addEventListener("fullscreenchange", () => {
+  if (!document.fullscreenElement && requestedFull) {
+    requestedFull = false;
+    if (wantFull && state.running) tapKeys(AltEnter);
+  }
+  fitSoon();
+});
+
 const page = {
   // Test only: the run stops after this many presents and stays on that frame.
   stopAfter: Number(params.get("stopAfter")) || 0,
-
-  screenSize() { return [screen.width, screen.height]; },
 
   placeWindow(title, x, y, width, height, framed) {
     if (title) document.title = title;
     canvas.width = width;
     canvas.height = height;
     wantFull = !framed;
-    // Full screen: the screen-sized canvas fills the screen (the browser's
-    // window, should it be smaller), its shape kept.
-    canvas.style.width = wantFull ? "100vw" : width + "px";
-    canvas.style.height = wantFull ? "100vh" : height + "px";
-    canvas.style.objectFit = wantFull ? "contain" : "";
     context2d = canvas.getContext("2d");
-    if (wantFull && !document.fullscreenElement && stage.requestFullscreen) {
-      stage.requestFullscreen().catch(() => {});
-    } else if (!wantFull && document.fullscreenElement) {
-      document.exitFullscreen().catch(() => {});
-    }
+    browserFull(wantFull);
   },
   showWindow(visible) { canvas.hidden = !visible; },
   // The program destroys its window last in its teardown: the run is over.
@@ -62,7 +144,7 @@ const page = {
   closeWindow() {
     canvas.hidden = true;
     wantFull = false;
-    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    browserFull(false);
     setTimeout(ended, 0);
   },
   showCursor(visible) { canvas.style.cursor = visible ? "" : "none"; },
@@ -72,6 +154,7 @@ const page = {
     if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (state.presents === 0) state.firstPresentAt = performance.now();
     state.presents += 1;
     state.presentedWidth = width;
   },
@@ -90,40 +173,63 @@ const page = {
   },
 
   messageBox(caption, text) {
-    const box = document.getElementById("box");
-    document.getElementById("box-caption").textContent = caption;
-    document.getElementById("box-text").textContent = text;
+    const box = $("box");
+    $("box-caption").textContent = caption;
+    $("box-text").textContent = text;
     box.showModal();
     return new Promise((resolve) => box.addEventListener("close", () => resolve(), { once: true }));
   },
 
   audioOpen(rate) {
     if (!audio || audio.state !== "running" || audio.sampleRate !== rate) return false;
-    const frames = 4096;
-    audioNode = audio.createScriptProcessor(frames, 0, 2);
     const instance = demo;
-    audioNode.onaudioprocess = (e) => {
-      const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
-      const at = instance._web_audio_fill(left.length) >> 2;
-      const samples = instance.HEAPF32;
+    // `frames` stereo frames from the program, interleaved; the peak for the tests.
+    const fill = (frames) => {
+      const at = instance._web_audio_fill(frames) >> 2;
+      const block = instance.HEAPF32.slice(at, at + 2 * frames);
       let peak = state.peak;
-      for (let i = 0; i < left.length; ++i) {
-        left[i] = samples[at + 2 * i];
-        right[i] = samples[at + 2 * i + 1];
-        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
-      }
+      for (let i = 0; i < block.length; ++i) peak = Math.max(peak, Math.abs(block[i]));
       state.peak = peak;
+      return block;
     };
-    audioNode.connect(audio.destination);
+    if (workletReady && workletReady.ok) {
+      // Blocks posted to the audio thread; it says how much it played, and
+      // the page tops it up.
+      const node = new AudioWorkletNode(audio, "demo-feed", { numberOfInputs: 0, outputChannelCount: [2] });
+      let queued = 0;
+      const topUp = () => {
+        while (queued < AheadFrames) {
+          const block = fill(BlockFrames);
+          node.port.postMessage(block, [block.buffer]);
+          queued += BlockFrames;
+        }
+      };
+      node.port.onmessage = (e) => { queued -= e.data; if (audioNode === node) topUp(); };
+      topUp();
+      node.connect(audio.destination);
+      audioNode = node;
+      state.output = "AudioWorklet";
+      return true;
+    }
+    // Outside a secure context there is no AudioWorklet: the older node pulls.
+    const node = audio.createScriptProcessor(4096, 0, 2);
+    node.onaudioprocess = (e) => {
+      const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
+      const block = fill(left.length);
+      for (let i = 0; i < left.length; ++i) { left[i] = block[2 * i]; right[i] = block[2 * i + 1]; }
+    };
+    node.connect(audio.destination);
+    audioNode = node;
+    state.output = "ScriptProcessor";
     return true;
   },
   // host::SoundProblem: FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice, SystemLimit.
   soundUnavailable(problem, detail) {
     const what = [
-      "music.mid is missing from the page's folder",
-      "music.mid could not be read (" + detail + ")",
-      "the soundfont TimGM6mb.sf2 is missing from the page's folder",
-      "the soundfont is damaged (" + detail + ")",
+      Files.music + " is missing from the page's folder",
+      Files.music + " could not be read (" + detail.replace(/^.*?: /, "") + ")",
+      "the soundfont " + Files.soundFont + " is missing from the page's folder",
+      "the soundfont " + Files.soundFont + " is damaged",
       "the browser's sound did not start" + (soundTrouble ? " (" + soundTrouble + ")" : ""),
       "a limit of the browser was reached (" + detail + ")",
     ][problem] || detail;
@@ -131,85 +237,220 @@ const page = {
   },
   audioClose() {
     if (!audioNode) return;
-    audioNode.onaudioprocess = null;
+    if (audioNode.port) { audioNode.port.onmessage = null; audioNode.port.postMessage("stop"); }
+    else audioNode.onaudioprocess = null;
     audioNode.disconnect();
     audioNode = null;
   },
 };
 
+// The audio thread's half: plays the posted blocks in order, silence when
+// none is there, and reports what it played every BlockFrames frames.
+const WorkletSource = `
+class Feed extends AudioWorkletProcessor {
+  constructor() {
+    super();
+    this.blocks = []; this.at = 0; this.played = 0; this.live = true;
+    this.port.onmessage = (e) => { if (e.data === "stop") this.live = false; else this.blocks.push(e.data); };
+  }
+  process(inputs, outputs) {
+    const [left, right] = outputs[0];
+    let i = 0;
+    while (i < left.length && this.blocks.length > 0) {
+      const block = this.blocks[0], n = Math.min(left.length - i, block.length / 2 - this.at);
+      for (let k = 0; k < n; ++k) { left[i + k] = block[2 * (this.at + k)]; right[i + k] = block[2 * (this.at + k) + 1]; }
+      i += n; this.at += n;
+      if (2 * this.at >= block.length) { this.blocks.shift(); this.at = 0; }
+    }
+    this.played += left.length;
+    if (this.played >= ${BlockFrames}) { this.port.postMessage(this.played); this.played = 0; }
+    return this.live;
+  }
+}
+registerProcessor("demo-feed", Feed);`;
+
+// ---- Keys, focus and the touch buttons.
+
+const AltEnter = [[1, 18, 1], [1, 13, 1], [0, 13, 1], [0, 18, 0]];
+function tapKeys(keys) {
+  for (const [down, code, alt] of keys) demo._web_key(down, code, alt, 0);
+  release();
+}
+
 // Keys go to the program; the browser keeps those the program does not own.
 function key(e, down) {
   if (!demo || !state.running) return;
   if (demo._web_keep_from_browser(e.keyCode, e.altKey)) e.preventDefault();
+  // The program switches at its next frame, when the key is no longer a
+  // gesture the browser grants full screen for: ask for it now.
+  if (down && e.keyCode === 13 && e.altKey && !e.repeat) browserFull(!wantFull);
   demo._web_key(down ? 1 : 0, e.keyCode, e.altKey ? 1 : 0, e.repeat ? 1 : 0);
   release();
 }
 addEventListener("keydown", (e) => key(e, true));
 addEventListener("keyup", (e) => key(e, false));
-addEventListener("blur", () => { if (demo && state.running) { demo._web_event(EventKind.FocusLost); release(); } });
-addEventListener("focus", () => { if (demo && state.running) { demo._web_event(EventKind.FocusGained); release(); } });
-
-// Leaving full screen by the browser's own means switches the program back too.
-document.addEventListener("fullscreenchange", () => {
-  if (!document.fullscreenElement && wantFull && state.running) tapKeys([[1, 18, 1], [1, 13, 1], [0, 13, 1], [0, 18, 0]]);
+function focusEvent(kind) { if (demo && state.running) { demo._web_event(kind); release(); } }
+addEventListener("blur", () => focusEvent(EventKind.FocusLost));
+addEventListener("focus", () => focusEvent(EventKind.FocusGained));
+// A hidden page is an inactive window: the program waits, the music plays on.
+document.addEventListener("visibilitychange", () => {
+  if (document.hidden) focusEvent(EventKind.FocusLost);
+  else if (document.hasFocus()) focusEvent(EventKind.FocusGained);
 });
 
-function tapKeys(keys) {
-  for (const [down, code, alt] of keys) demo._web_key(down, code, alt, 0);
-  release();
-}
-document.getElementById("fullscreen").addEventListener("click", () => {
-  if (demo && state.running) tapKeys([[1, 18, 1], [1, 13, 1], [0, 13, 1], [0, 18, 0]]);
+$("fullscreen").addEventListener("click", () => {
+  if (!demo || !state.running) return;
+  browserFull(!wantFull);
+  tapKeys(AltEnter);
 });
-document.getElementById("stop").addEventListener("click", () => {
+$("stop").addEventListener("click", () => {
   if (demo && state.running) tapKeys([[1, 27, 0], [0, 27, 0]]);
 });
 // Touch screens have no Escape or Alt+Enter: buttons stand in for them.
+function touchScreen() { document.body.classList.add("touch"); fit(); }
 if (matchMedia("(pointer: coarse)").matches) document.body.classList.add("touch");
-addEventListener("touchstart", () => document.body.classList.add("touch"), { once: true, passive: true });
+addEventListener("touchstart", touchScreen, { once: true, passive: true });
 
-async function fetchBytes(name) {
+// ---- Loading, from the moment the page opens.
+
+const arrived = {}, expected = {};
+function showProgress() {
+  const total = Object.values(expected).reduce((a, b) => a + b, 0);
+  const got = Object.values(arrived).reduce((a, b) => a + b, 0);
+  const percent = total > 0 ? Math.min(100, Math.floor((100 * got) / total)) : 0;
+  progress.firstElementChild.style.width = percent + "%";
+  progress.setAttribute("aria-valuenow", String(percent));
+  if (!state.ready && !fatal) startButton.textContent = `Loading… ${percent} %`;
+}
+
+// A file's bytes, or { missing } when the folder lacks it; throws on a network failure.
+async function load(name) {
   const response = await fetch(name);
-  if (!response.ok) throw new Error(name + ": " + response.status);
-  return new Uint8Array(await response.arrayBuffer());
+  if (!response.ok) return { missing: response.status };
+  expected[name] = Number(response.headers.get("Content-Length")) || 0;
+  arrived[name] = 0;
+  const chunks = [];
+  const reader = response.body.getReader();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    chunks.push(value);
+    arrived[name] += value.length;
+    showProgress();
+  }
+  const bytes = new Uint8Array(arrived[name]);
+  let at = 0;
+  for (const c of chunks) { bytes.set(c, at); at += c.length; }
+  return { bytes };
+}
+
+// Runs a loaded script as the page's own.
+function runScript(bytes) {
+  const script = document.createElement("script");
+  script.textContent = new TextDecoder().decode(bytes);
+  document.head.appendChild(script);
+}
+
+function stopWith(text, help) {
+  fatal = text;
+  startButton.textContent = text;
+  startButton.disabled = true;
+  progress.hidden = true;
+  say(help);
+}
+const Recopy = "Copy the whole folder to the web server again.";
+
+// FluidSynth's module names itself Module; it is kept apart as demoFluid.
+async function startSynth(bytes) {
+  const ready = new Promise((resolve) => { globalThis.Module = { onRuntimeInitialized: () => resolve(true) }; });
+  runScript(bytes);
+  const module = globalThis.Module;
+  return (await Promise.race([ready, new Promise((r) => setTimeout(() => r(false), SynthStartMs))])) ? module : null;
+}
+
+async function loadAll() {
+  if (location.protocol === "file:") {
+    stopWith("This page must be served over HTTP",
+      "Browsers do not run it from a file: serve its folder with any web server, for example " +
+      "`python3 -m http.server` in the folder, or `bash web/serve.sh` in the source tree.");
+    return;
+  }
+  if (typeof WebAssembly !== "object") {
+    stopWith("This browser cannot run WebAssembly",
+      "The demonstration needs WebAssembly: use a current Chrome, Edge, Firefox or Safari.");
+    return;
+  }
+  const names = Object.values(Files);
+  const results = await Promise.all(names.map((name) => load(name).catch((e) => ({ failed: e.message }))));
+  const got = Object.fromEntries(Object.keys(Files).map((key, i) => [key, results[i]]));
+  for (const key of ["program", "wasm"]) {
+    if (got[key].missing) return stopWith(Files[key] + " is missing from the page's folder", Recopy);
+    if (got[key].failed) return stopWith(Files[key] + " did not load", "The connection failed: reload the page.");
+  }
+  runScript(got.program.bytes);
+  if (typeof createDemo !== "function") return stopWith(Files.program + " is damaged", Recopy);
+  if (!WebAssembly.validate(got.wasm.bytes)) return stopWith(Files.wasm + " is damaged", Recopy);
+  let fluid = null, silent = "";
+  if (typeof AudioContext !== "function") silent = "this browser has no Web Audio";
+  else if (got.synth.missing) silent = Files.synth + " is missing from the page's folder";
+  else if (got.synth.failed) silent = Files.synth + " did not load";
+  else if (!(fluid = await startSynth(got.synth.bytes))) silent = "the synthesizer " + Files.synth + " did not start";
+  files = { wasm: got.wasm.bytes, music: got.music.bytes, soundFont: got.soundFont.bytes, fluid, silent };
+  state.ready = true;
+  state.readyAt = performance.now();
+  progress.hidden = true;
+  startButton.textContent = "Click to start";
+  startButton.disabled = false;
+  if (silent) say("No music: " + silent + "; the demonstration runs silent.");
+}
+
+// ---- A run.
+
+function bounded(promise, ms, what) {
+  return Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(what)), ms))]);
 }
 
 // Sound needs the click that started the run; without it the run is silent.
 async function startSound() {
+  if (!files.fluid) return;
   try {
     if (!audio) audio = new AudioContext({ sampleRate: 44100 });
-    await audio.resume();
-    const fluid = await Promise.race([demoFluidReady.then(() => true), new Promise((r) => setTimeout(() => r(false), 5000))]);
-    if (!fluid) throw new Error("the synthesizer did not load");
-    globalThis.demoFluid = globalThis.demoFluidModule;
-    return true;
+    await bounded(audio.resume(), AudioResumeMs, "it gave no answer; is there a sound device?");
+    if (isSecureContext && audio.audioWorklet && !workletReady) {
+      const url = URL.createObjectURL(new Blob([WorkletSource], { type: "text/javascript" }));
+      workletReady = audio.audioWorklet.addModule(url).then(() => ({ ok: true }), () => ({ ok: false }));
+    }
+    if (workletReady) workletReady = await workletReady;
   } catch (error) {
     soundTrouble = error.message;
-    say("No music: the browser's sound did not start (" + error.message + "); the demonstration runs silent.");
-    return false;
   }
 }
 
 async function start() {
+  if (!state.ready || state.running) return;
   overlay.hidden = true;
-  say("");
   soundTrouble = "";
+  say(files.silent ? "No music: " + files.silent + "; the demonstration runs silent." : "");
+  canvas.style.cursor = "";
   const sound = startSound();
-  const [music, soundFont] = await Promise.all([fetchBytes("music.mid"), fetchBytes("TimGM6mb.sf2").catch(() => null)]);
+  globalThis.demoFluid = files.fluid || undefined;
   await sound;
   state.peak = 0;
   state.presents = 0;
+  state.firstPresentAt = 0;
   demo = await createDemo({
     page,
     noInitialRun: true,
+    wasmBinary: files.wasm,
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onExit: () => ended(),
   });
-  demo.FS.writeFile("/music.mid", music);
-  if (soundFont) {
-    demo.FS.mkdirTree("/usr/share/sounds/sf2");
-    demo.FS.writeFile("/usr/share/sounds/sf2/TimGM6mb.sf2", soundFont);
+  // Without its music the program runs silent and says so, as natively.
+  if (files.music) demo.FS.writeFile("/music.mid", files.music);
+  if (files.soundFont) {
+    demo.FS.mkdirTree(SoundFontPath.replace(/\/[^/]*$/, ""));
+    demo.FS.writeFile(SoundFontPath, files.soundFont);
   }
   requestAnimationFrame(function count(t) {
     if (!state.running) return;
@@ -228,12 +469,18 @@ function ended() {
   state.ended = true;
   page.audioClose();
   canvas.hidden = true;
+  canvas.style.cursor = "";
   startButton.textContent = "Play again";
   overlay.hidden = false;
 }
 
 // The whole overlay is the button: a click or a tap anywhere on it starts.
-overlay.addEventListener("click", () => { start().catch((e) => { say("The demonstration could not start: " + e.message); overlay.hidden = false; }); });
+overlay.addEventListener("click", () => {
+  start().catch((e) => {
+    say("The demonstration could not start: " + e.message + ". Reload the page.");
+    overlay.hidden = false;
+  });
+});
 
 // Scene counts for the frame-rate benchmark: [presents, missed, ms] per scene.
 globalThis.demoScenes = () => {
@@ -242,3 +489,6 @@ globalThis.demoScenes = () => {
   for (let i = 0; i < demo._web_scene_count(); ++i) scenes.push([0, 1, 2].map((f) => demo._web_scene_value(i, f)));
   return scenes;
 };
+
+fit();
+loadAll().catch((e) => stopWith("The page could not load", e.message));

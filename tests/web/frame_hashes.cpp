@@ -2,7 +2,8 @@
 // hash of the back buffer handed to the host. Built natively and for
 // WebAssembly (under Node) from this one source, so the two lists can be
 // compared line for line. With --client, the client image of present N (from
-// 1) is also written to FILE as a binary PPM, for the browser test.
+// 1) on the screen the web host reports is also written to FILE as a binary
+// PPM, for the browser test.
 //   frame_hashes DEPTH TICK0 [--client N FILE]
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "driver/_demo.h"
 #include "headless_host.h"
 #include "presentation/_ddraw.h"
+#include "web_page.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
   config.screen.bitsPerPixel = std::atoi(argv[1]);
   config.tick0 = static_cast<std::uint32_t>(std::strtoul(argv[2], nullptr, 10));
   const int wanted = client ? std::atoi(argv[4]) : 0;
+  if (client) {
+    config.screen.width = webhost::ReportedScreenWidth;
+    config.screen.height = webhost::ReportedScreenHeight;
+  }
   config.keepFrames = client;
   config.keepLastOnly = client;
   headless::Reset(config);

@@ -40,8 +40,6 @@ State& S() {
 
 }  // namespace
 
-EM_JS(int, web_screen_width, (), { return Module.page.screenSize()[0]; });
-EM_JS(int, web_screen_height, (), { return Module.page.screenSize()[1]; });
 EM_JS(void, web_window_place, (const char* title, int x, int y, int width, int height, int framed), {
   Module.page.placeWindow(title ? UTF8ToString(title) : null, x, y, width, height, !!framed);
 });
@@ -121,7 +119,7 @@ EMSCRIPTEN_KEEPALIVE float* web_audio_fill(int frames) {
 
 namespace host {
 
-ScreenMode Screen() { return {web_screen_width(), web_screen_height(), 32, 60}; }
+ScreenMode Screen() { return {webhost::ReportedScreenWidth, webhost::ReportedScreenHeight, 32, 60}; }
 
 // The canvas has no border or caption: the outer rectangle is the client.
 FrameMetrics Frame() { return {0, 0, 0}; }

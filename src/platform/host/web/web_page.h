@@ -11,6 +11,15 @@
 
 namespace webhost {
 
+// The screen the web host reports for the whole run, whatever the device:
+// the program's own rules then give a 640 x 400 client (640 x 800 / 1280),
+// no letterbox (0.625 is below 0.74) and a 1280 x 800 full screen, so the
+// picture is always exactly 2 or 4 times the 320 x 200 back buffer. The
+// page scales that canvas to the viewport, so a rotation or a resize never
+// reaches the program.
+constexpr int ReportedScreenWidth = 1280;   // pixels
+constexpr int ReportedScreenHeight = 800;   // pixels
+
 // A browser key event as a host event. keyCode is KeyboardEvent.keyCode,
 // which browsers give as the Windows virtual-key code; nothing for the codes
 // that name no key (0, and 229 while an input method composes). Alt held
