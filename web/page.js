@@ -406,6 +406,19 @@ async function loadAll() {
 
 // ---- A run.
 
+// The display's refresh interval, from the animation frames while the page
+// is idle (the median, which a slow frame or two does not move): the frame
+// counter measures presents against it.
+const idleFrames = [];
+requestAnimationFrame(function sample(t) {
+  idleFrames.push(t);
+  if (idleFrames.length < 31 && !state.running) requestAnimationFrame(sample);
+});
+function refreshInterval() {
+  const deltas = idleFrames.slice(1).map((t, i) => t - idleFrames[i]).sort((a, b) => a - b);
+  return deltas.length > 0 ? deltas[deltas.length >> 1] : 1000 / 60;
+}
+
 function bounded(promise, ms, what) {
   return Promise.race([promise, new Promise((_, reject) => setTimeout(() => reject(new Error(what)), ms))]);
 }
@@ -452,6 +465,8 @@ async function start() {
     demo.FS.mkdirTree(SoundFontPath.replace(/\/[^/]*$/, ""));
     demo.FS.writeFile(SoundFontPath, files.soundFont);
   }
+  state.refresh = refreshInterval();
+  demo._web_refresh_interval(state.refresh);
   requestAnimationFrame(function count(t) {
     if (!state.running) return;
     demo._web_animation_frame(t);
@@ -482,7 +497,7 @@ overlay.addEventListener("click", () => {
   });
 });
 
-// Scene counts for the frame-rate benchmark: [presents, missed, ms] per scene.
+// Scene counts for the frame-rate benchmark: [presents, missed refreshes, ms] per scene.
 globalThis.demoScenes = () => {
   if (!demo) return [];
   const scenes = [];

@@ -26,9 +26,32 @@ skip() { echo "skip: $*"; skipped=$((skipped + 1)); }
 
 web=$root/build/web
 bash "$root/web/build.sh" >"$web.log" 2>&1 || { cat "$web.log"; echo "FAIL: the web build"; exit 1; }
-cmake --build "$build" --target frame_hashes >/dev/null || { echo "FAIL: the native frame_hashes"; exit 1; }
+cmake --build "$build" --target frame_hashes soundfont_cut_check >/dev/null ||
+  { echo "FAIL: the native frame_hashes and soundfont_cut_check"; exit 1; }
 work=$(mktemp -d /tmp/web-suite.XXXXXX)
 trap 'rm -rf "$work"' EXIT
+
+# The folder as published: its weight, and a soundfont that plays the piece
+# as the whole one does (rendered natively through the program's sequencer),
+# the same bytes as the build's own cut under Node.
+site_bytes=$(du -sb "$web/site" | cut -f1)
+share_bytes=$(stat -c %s "$web/site/share.png")
+if [ "$site_bytes" -le 2700000 ] && [ "$share_bytes" -le 100000 ]; then
+  ok "the page's folder weighs $site_bytes bytes, its share image $share_bytes"
+else
+  fail "the page's folder weighs $site_bytes bytes (at most 2700000), its share image $share_bytes (at most 100000)"
+fi
+if "$build/tests/web/soundfont_cut_check" /usr/share/sounds/sf2/TimGM6mb.sf2 "$work/music.sf2" >"$work/cut.log" 2>&1; then
+  ok "the cut soundfont renders the whole run sample for sample as the whole one ($(grep -m1 '^cut:' "$work/cut.log" | cut -c6-))"
+else
+  grep -E 'Failure|Expected|Which is|of [0-9]+ samples|FAILED' "$work/cut.log" | head -10
+  fail "the cut soundfont's check"
+fi
+if cmp -s "$work/music.sf2" "$web/site/music.sf2"; then
+  ok "the page's music.sf2 is the same cut, made by the tool under Node"
+else
+  fail "the page's music.sf2 differs from the native tool's cut"
+fi
 
 # Every presented frame of the whole run, native and WebAssembly, at both
 # depths and three first ticks (the last one wraps during the first scene).

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using soundfont::Bytes;
 const char* WholeSoundFont = nullptr;  // from the command line
+const char* CutOut = nullptr;          // where the cut is kept, if anywhere
 
 Bytes Read(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -72,6 +73,7 @@ TEST_F(SoundFontCut, ThePieceSoundsTheSameSampleForSample) {
   soundfont::Summary summary;
   const Bytes cut = soundfont::Cut(whole, soundfont::NotesOf(Read("music.mid")), &summary);
   Write("cut.sf2", cut);
+  if (CutOut) Write(CutOut, cut);
   std::printf("cut: %d presets, %d instruments, %d samples, %zu of %zu bytes\n", summary.presets, summary.instruments,
               summary.samples, cut.size(), whole.size());
   EXPECT_LT(cut.size(), whole.size() / 4);
@@ -150,10 +152,11 @@ TEST(SoundFontNotes, ATruncatedSoundFontIsRefused) {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: soundfont_cut_check WHOLE.sf2\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: soundfont_cut_check WHOLE.sf2 [CUT_OUT.sf2]\n");
     return 2;
   }
   WholeSoundFont = argv[1];
+  if (argc == 3) CutOut = argv[2];
   return RUN_ALL_TESTS();
 }

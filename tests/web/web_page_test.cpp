@@ -135,6 +135,33 @@ TEST(WebPacing, MissedVerticalBlanksAreCountedPerScene) {
   EXPECT_EQ(scenes[1].missed, 0);
 }
 
+// A browser that cannot keep up runs animation frames on fewer of the
+// display's refreshes: a present on every one of them still misses the
+// refreshes it skipped. Here every fourth frame comes two refreshes late
+// (about 50 presents a second), the times jittered by half a millisecond.
+TEST(WebPacing, SkippedRefreshesCountAsMissedEvenWithAPresentOnEveryFrame) {
+  const double refresh = 1000.0 / 60;
+  webhost::FrameCount count(refresh);
+  double t = 0;
+  count.AnimationFrame(t);
+  count.Present(false);
+  for (int i = 1; i <= 40; ++i) {
+    t += (i % 4 == 0 ? 2 : 1) * refresh + (i % 2 ? 0.5 : -0.5);
+    count.AnimationFrame(t);
+    count.Present(i == 40);
+  }
+  ASSERT_EQ(count.Scenes().size(), 1u);
+  EXPECT_EQ(count.Scenes()[0].presents, 41);
+  EXPECT_EQ(count.Scenes()[0].missed, 10);
+  // The same train against a 120 Hz display's refresh misses more.
+  webhost::FrameCount fast(refresh / 2);
+  fast.AnimationFrame(0);
+  fast.Present(false);
+  fast.AnimationFrame(refresh);
+  fast.Present(true);
+  EXPECT_EQ(fast.Scenes()[0].missed, 1);
+}
+
 TEST(WebPacing, ABlackPictureIsToldApart) {
   std::uint32_t pixels[4 * 3] = {};
   host::Picture picture{pixels, 3, 3, 16, 32};  // rows padded by one pixel

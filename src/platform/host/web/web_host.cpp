@@ -86,8 +86,10 @@ EMSCRIPTEN_KEEPALIVE void web_event(int kind) {
 }
 
 EMSCRIPTEN_KEEPALIVE void web_animation_frame(double timestamp) { S().frames.AnimationFrame(timestamp); }
+// The display's refresh interval in milliseconds, as the page measured it.
+EMSCRIPTEN_KEEPALIVE void web_refresh_interval(double milliseconds) { S().frames.SetRefresh(milliseconds); }
 
-// The frames presented and vertical blanks missed in each scene so far:
+// The frames presented and refreshes missed in each scene so far:
 // field 0 presents, 1 missed, 2 milliseconds from first to last present.
 EMSCRIPTEN_KEEPALIVE int web_scene_count() { return static_cast<int>(S().frames.Scenes().size()); }
 EMSCRIPTEN_KEEPALIVE double web_scene_value(int scene, int field) {

@@ -1,6 +1,7 @@
 #include "web_page.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace webhost {
@@ -45,23 +46,22 @@ host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uin
   return host::Picture{pixels.data(), picture.width, picture.height, picture.width * 4, 32};
 }
 
-void FrameCount::AnimationFrame(double timestamp) {
-  ++frames_;
-  now_ = timestamp;
-}
+void FrameCount::AnimationFrame(double timestamp) { now_ = timestamp; }
 
 void FrameCount::Present(bool black) {
   if (!inScene_) {
     scenes_.emplace_back();
     inScene_ = true;
     sceneStart_ = now_;
-  } else if (frames_ - lastPresentFrame_ > 1) {
-    scenes_.back().missed += static_cast<int>(frames_ - lastPresentFrame_ - 1);
+  } else {
+    // Refreshes since the last present, to the nearest: timestamps jitter.
+    const long refreshes = std::lround((now_ - lastPresent_) / refresh_);
+    if (refreshes > 1) scenes_.back().missed += static_cast<int>(refreshes - 1);
   }
   Scene& scene = scenes_.back();
   ++scene.presents;
   scene.milliseconds = now_ - sceneStart_;
-  lastPresentFrame_ = frames_;
+  lastPresent_ = now_;
   if (black) inScene_ = false;
 }
 

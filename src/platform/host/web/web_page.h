@@ -38,27 +38,32 @@ host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uin
 // Black in the canvas's bytes, opaque: the border of the stretched client.
 constexpr std::uint32_t CanvasBlack = 0xFF000000u;
 
-// Presents against animation frames (the browser's vertical blanks). A
-// present that comes more than one animation frame after the previous one
-// has missed the frames between. Scenes are told apart by the black frame
-// each one presents last.
+// Presents against the display's refreshes. The browser runs animation
+// frames at the display's refresh while it keeps up, and fewer when it does
+// not, so the refreshes between two presents are read from the animation
+// frames' times, against the refresh interval measured while the page was
+// idle: a present more than one refresh after the previous one has missed
+// the refreshes between. Scenes are told apart by the black frame each one
+// presents last.
 class FrameCount {
  public:
   struct Scene {
     int presents = 0;        // frames presented, the closing black one included
-    int missed = 0;          // vertical blanks passed without a present
+    int missed = 0;          // refreshes passed without a present
     double milliseconds = 0;  // first to last present
   };
 
-  void AnimationFrame(double timestamp);  // every animation frame, from the browser
+  explicit FrameCount(double refreshMilliseconds = 1000.0 / 60) : refresh_(refreshMilliseconds) {}
+  void SetRefresh(double milliseconds) { if (milliseconds > 0) refresh_ = milliseconds; }
+  void AnimationFrame(double timestamp);  // every animation frame, from the browser (milliseconds)
   void Present(bool black);               // at each present, after its vertical blank
   const std::vector<Scene>& Scenes() const { return scenes_; }
 
  private:
   std::vector<Scene> scenes_;
   bool inScene_ = false;
-  std::int64_t frames_ = 0, lastPresentFrame_ = -1;
-  double now_ = 0, sceneStart_ = 0;
+  double refresh_;
+  double now_ = 0, lastPresent_ = 0, sceneStart_ = 0;
 };
 
 }  // namespace webhost
