@@ -30,6 +30,7 @@ const AheadFrames = 8192, BlockFrames = 1024;
 // What a test or a benchmark reads from outside.
 const state = (globalThis.demoState = {
   runs: 0, running: false, ended: false, ready: false, presents: 0, presentedWidth: 0, stoppedAt: 0, peak: 0,
+  audioFrames: 0,
   openedAt: performance.now(), readyAt: 0, firstPresentAt: 0, layout: "", output: "",
   get audio() { return audio ? audio.state : "none"; },
 });
@@ -45,6 +46,7 @@ let woken = false;
 let wantFull = false;   // the program's window covers the screen
 let requestedFull = false;  // what the page last asked the browser for
 let context2d = null;
+let small = null, smallContext = null;  // the picture at its own size, for presentScaled
 let soundTrouble = "";  // why the sound could not start, for the line under the picture
 let files = null;       // the loaded files, once every one has settled
 let fatal = "";         // why the demonstration cannot start at all
@@ -129,6 +131,8 @@ document.addEventListener("fullscreenchange", () => {
 const page = {
   // Test only: the run stops after this many presents and stays on that frame.
   stopAfter: Number(params.get("stopAfter")) || 0,
+  // Test only: every present stretched by the web host, never scaled here.
+  plainPresent: params.has("plainPresent"),
 
   placeWindow(title, x, y, width, height, framed) {
     if (title) document.title = title;
@@ -159,6 +163,29 @@ const page = {
     state.presentedWidth = width;
   },
 
+  // The picture, `factor` times in each direction, filling the whole canvas:
+  // drawn without smoothing, each pixel becomes a block of factor x factor.
+  presentScaled(bytes, width, height, factor) {
+    if (!context2d) return;
+    if (!small || small.width !== width || small.height !== height) {
+      small = document.createElement("canvas");
+      small.width = width;
+      small.height = height;
+      smallContext = small.getContext("2d");
+    }
+    const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
+    smallContext.putImageData(new ImageData(pixels, width, height), 0, 0);
+    if (canvas.width !== width * factor || canvas.height !== height * factor) {
+      canvas.width = width * factor;
+      canvas.height = height * factor;
+    }
+    context2d.imageSmoothingEnabled = false;
+    context2d.drawImage(small, 0, 0, width * factor, height * factor);
+    if (state.presents === 0) state.firstPresentAt = performance.now();
+    state.presents += 1;
+    state.presentedWidth = width * factor;
+  },
+
   ticks() { return Math.floor(performance.now()); },
   nextAnimationFrame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); },
   eventOrWake() {
@@ -187,6 +214,7 @@ const page = {
     const fill = (frames) => {
       const at = instance._web_audio_fill(frames) >> 2;
       const block = instance.HEAPF32.slice(at, at + 2 * frames);
+      state.audioFrames += frames;
       let peak = state.peak;
       for (let i = 0; i < block.length; ++i) peak = Math.max(peak, Math.abs(block[i]));
       state.peak = peak;

@@ -173,6 +173,27 @@ async function checkEngine(engine, server) {
     else fail(`console ${what}: ${messages.join(" | ")}`);
   };
 
+  // The canvas's own pixels against the native client's.
+  async function compareCanvas(page, how) {
+    const seen = await page.evaluate(() => {
+      const c = document.getElementById("screen");
+      const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+      let rgb = "";
+      for (let i = 0; i < data.length; i += 4) rgb += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
+      return { width: c.width, height: c.height, rgb: btoa(rgb) };
+    });
+    const rgb = Buffer.from(seen.rgb, "base64");
+    if (seen.width !== native.width || seen.height !== native.height) {
+      fail(`${how}: the canvas is ${seen.width} x ${seen.height}, the native client ${native.width} x ${native.height}`);
+      return;
+    }
+    let differing = 0;
+    for (let i = 0; i < rgb.length; i += 3)
+      if (rgb[i] !== native.rgb[i] || rgb[i + 1] !== native.rgb[i + 1] || rgb[i + 2] !== native.rgb[i + 2]) differing += 1;
+    if (differing === 0) ok(`present ${present}, ${how}: the canvas's ${seen.width} x ${seen.height} pixels equal the native client's`);
+    else fail(`present ${present}, ${how}: ${differing} of ${seen.width * seen.height} canvas pixels differ from the native client's`);
+  }
+
   try {
     // A known frame of the first scene, held there by the test-only parameter.
     {
@@ -184,23 +205,7 @@ async function checkEngine(engine, server) {
       await page.click("#overlay");
       try {
         await page.waitForFunction(() => demoState.stoppedAt > 0, { timeout: 60000 });
-        const seen = await page.evaluate(() => {
-          const c = document.getElementById("screen");
-          const data = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-          let rgb = "";
-          for (let i = 0; i < data.length; i += 4) rgb += String.fromCharCode(data[i], data[i + 1], data[i + 2]);
-          return { width: c.width, height: c.height, rgb: btoa(rgb) };
-        });
-        const rgb = Buffer.from(seen.rgb, "base64");
-        if (seen.width !== native.width || seen.height !== native.height) {
-          fail(`the canvas is ${seen.width} x ${seen.height}, the native client ${native.width} x ${native.height}`);
-        } else {
-          let differing = 0;
-          for (let i = 0; i < rgb.length; i += 3)
-            if (rgb[i] !== native.rgb[i] || rgb[i + 1] !== native.rgb[i + 1] || rgb[i + 2] !== native.rgb[i + 2]) differing += 1;
-          if (differing === 0) ok(`present ${present}: the canvas's ${seen.width} x ${seen.height} pixels equal the native client's`);
-          else fail(`present ${present}: ${differing} of ${seen.width * seen.height} canvas pixels differ from the native client's`);
-        }
+        await compareCanvas(page, "scaled by the page");
       } catch (error) {
         fail(`the run did not reach present ${present}: ${error.message}; ` +
           JSON.stringify(await page.evaluate(() => ({ presents: demoState.presents, note: document.getElementById("note").textContent }))));
@@ -215,6 +220,21 @@ async function checkEngine(engine, server) {
         fail(`sound: ${JSON.stringify(await page.evaluate(() => ({ audio: demoState.audio, peak: demoState.peak })))}`);
       }
       quiet(messages, "while held at a frame");
+      await page.close();
+    }
+
+    // The same frame through the web host's own stretch, the page's
+    // scaling's plain twin.
+    {
+      const { page } = await openPage(server.origin, "?plainPresent&stopAfter=" + present);
+      try {
+        await ready(page);
+        await page.click("#overlay");
+        await page.waitForFunction(() => demoState.stoppedAt > 0, { timeout: 60000 });
+        await compareCanvas(page, "stretched by the web host");
+      } catch (error) {
+        fail(`the plain present: ${error.message}`);
+      }
       await page.close();
     }
 

@@ -99,6 +99,26 @@ TEST(WebCanvas, ConvertingThePictureFirstGivesTheSameCanvas) {
   }
 }
 
+TEST(WebCanvas, ThePageScalesOnlyAPictureFillingTheClientAtAWholeFactor) {
+  const struct {
+    host::Rect dest;
+    int clientWidth, clientHeight, factor;
+  } cases[] = {
+      {{0, 0, 640, 400}, 640, 400, 2},     // the reported screen, windowed
+      {{0, 0, 1280, 800}, 1280, 800, 4},   // and in full screen
+      {{0, 0, 320, 200}, 320, 200, 1},
+      {{0, 0, 640, 360}, 640, 360, 0},     // a 16:9 client: not a whole factor
+      {{0, 40, 640, 400}, 640, 480, 0},    // letterboxed: the border is the stretch's
+      {{0, 0, 640, 400}, 640, 401, 0},     // the client larger than the picture
+      {{0, 0, 960, 400}, 960, 400, 0},     // factors that differ across and down
+      {{0, 0, 0, 0}, 0, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(webhost::WholeFactor(320, 200, c.dest, c.clientWidth, c.clientHeight), c.factor)
+        << c.dest.x << "," << c.dest.y << " " << c.dest.width << "x" << c.dest.height << " in " << c.clientWidth << "x"
+        << c.clientHeight;
+}
+
 // Animation frames every 1000/60 ms; the program presents after some of them.
 TEST(WebPacing, MissedVerticalBlanksAreCountedPerScene) {
   webhost::FrameCount count;

@@ -49,6 +49,10 @@ EM_JS(void, web_cursor_show, (int visible), { Module.page.showCursor(!!visible);
 EM_JS(void, web_present, (const std::uint32_t* rgba, int width, int height), {
   Module.page.present(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height);
 });
+EM_JS(void, web_present_scaled, (const std::uint32_t* rgba, int width, int height, int factor), {
+  Module.page.presentScaled(HEAPU8.subarray(rgba, rgba + width * height * 4), width, height, factor);
+});
+EM_JS(int, web_plain_present, (), { return Module.page.plainPresent ? 1 : 0; });
 EM_JS(int, web_stop_after, (), { return Module.page.stopAfter || 0; });
 EM_JS(std::uint32_t, web_ticks, (), { return Module.page.ticks() >>> 0; });
 EM_ASYNC_JS(void, web_next_animation_frame, (), { await Module.page.nextAnimationFrame(); });
@@ -140,16 +144,25 @@ void WindowShow(bool visible) { web_window_show(visible); }
 void WindowClose() { web_window_close(); }
 void CursorShow(bool visible) { web_cursor_show(visible); }
 
-// The screen is 32 bits deep (Screen), so pictures are 0x00RRGGBB.
+// The screen is 32 bits deep (Screen), so pictures are 0x00RRGGBB. When the
+// picture fills the whole client at a whole factor, as it always does on
+// the reported screen, the page scales it itself (nearest neighbour, the
+// same pixels as the stretch; the browser test checks both against the
+// native client): a quarter or a sixteenth of the pixels cross to the page.
 void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeight) {
   State& s = S();
   if (clientWidth <= 0 || clientHeight <= 0 || picture.bitsPerPixel != 32) return;
-  const std::size_t count = static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight);
-  s.client.resize(count);
   const host::Picture canvas = webhost::ToCanvasPicture(picture, s.picture);
-  s.stretcher.Run(canvas, dest,
-                  stretch::Target{s.client.data(), clientWidth, clientHeight, clientWidth * 4, 4, webhost::CanvasBlack});
-  web_present(s.client.data(), clientWidth, clientHeight);
+  const int factor = webhost::WholeFactor(picture.width, picture.height, dest, clientWidth, clientHeight);
+  if (factor > 0 && !web_plain_present()) {
+    web_present_scaled(s.picture.data(), picture.width, picture.height, factor);
+  } else {
+    const std::size_t count = static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight);
+    s.client.resize(count);
+    s.stretcher.Run(canvas, dest,
+                    stretch::Target{s.client.data(), clientWidth, clientHeight, clientWidth * 4, 4, webhost::CanvasBlack});
+    web_present(s.client.data(), clientWidth, clientHeight);
+  }
   s.frames.Present(host::IsBlack(picture));
   ++s.presents;
   // Tests stop the run at a known frame and look at it.

@@ -46,6 +46,14 @@ host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uin
   return host::Picture{pixels.data(), picture.width, picture.height, picture.width * 4, 32};
 }
 
+int WholeFactor(int width, int height, host::Rect dest, int clientWidth, int clientHeight) {
+  if (width <= 0 || height <= 0 || dest.x != 0 || dest.y != 0 || dest.width != clientWidth ||
+      dest.height != clientHeight || clientWidth % width != 0 || clientHeight % height != 0)
+    return 0;
+  const int factor = clientWidth / width;
+  return factor > 0 && clientHeight / height == factor ? factor : 0;
+}
+
 void FrameCount::AnimationFrame(double timestamp) { now_ = timestamp; }
 
 void FrameCount::Present(bool black) {

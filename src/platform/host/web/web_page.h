@@ -35,6 +35,10 @@ bool KeepFromBrowser(int keyCode, bool altKey);
 // stretch, so each picture pixel is converted once however large the client.
 host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels);
 
+// The factor by which a width x height picture stretched to `dest` fills the
+// whole client, the same in both directions; 0 when it does not.
+int WholeFactor(int width, int height, host::Rect dest, int clientWidth, int clientHeight);
+
 // Black in the canvas's bytes, opaque: the border of the stretched client.
 constexpr std::uint32_t CanvasBlack = 0xFF000000u;
 
