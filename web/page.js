@@ -23,14 +23,24 @@ const SoundFontPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 const PictureWidth = 320, PictureHeight = 200;
 // Bounds on waits that a browser may never settle (Firefox's resume() with no sound device).
 const AudioResumeMs = 2000, SynthStartMs = 10000;
-// Samples the audio worklet is kept ahead by (about 0.19 s at 44.1 kHz), in
-// blocks of BlockFrames: the program's thread may be busy for a frame or two.
-const AheadFrames = 8192, BlockFrames = 1024;
+// Samples the audio worklet is kept ahead by (about 0.37 s at 44.1 kHz), in
+// blocks of BlockFrames: the program's thread is busy while a scene prepares.
+// Below LowFrames the page makes more at once; above it, it waits for the
+// program's paced frames, whose 15 ms wait is time the thread spends anyway.
+const AheadFrames = 16384, LowFrames = 8192, BlockFrames = 1024;
+// Two tick readings closer than this are the program's paced wait (ms).
+const WaitReadMs = 1;
+// The paced wait ends 15 ms after the frame's first tick reading, which
+// starts the wait's run of readings or the run before it (the drawing
+// between may take more than WaitReadMs); whole milliseconds are read, so
+// it may end 14 ms after it. A block is made in it only if it ends
+// WaitEndMarginMs before that.
+const WaitMs = 14, WaitEndMarginMs = 0.5;
 
 // What a test or a benchmark reads from outside.
 const state = (globalThis.demoState = {
   runs: 0, running: false, ended: false, ready: false, presents: 0, presentedWidth: 0, stoppedAt: 0, peak: 0,
-  audioFrames: 0,
+  audioFrames: 0, starved: 0,
   openedAt: performance.now(), readyAt: 0, firstPresentAt: 0, layout: "", output: "",
   get audio() { return audio ? audio.state : "none"; },
 });
@@ -46,6 +56,11 @@ let woken = false;
 let wantFull = false;   // the program's window covers the screen
 let requestedFull = false;  // what the page last asked the browser for
 let context2d = null;
+let feedWorklet = null;  // (frames ahead wanted, until) => makes blocks for the worklet while time allows
+// performance.now() of the last tick reading; the starts of the last two runs
+// of readings (each less than WaitReadMs after the one before), and how many
+// readings the last run has had.
+let lastRead = 0, runStart = 0, previousRunStart = 0, runLength = 0;
 let small = null, smallContext = null;  // the picture at its own size, for presentScaled
 let soundTrouble = "";  // why the sound could not start, for the line under the picture
 let files = null;       // the loaded files, once every one has settled
@@ -186,7 +201,25 @@ const page = {
     state.presentedWidth = width * factor;
   },
 
-  ticks() { return Math.floor(performance.now()); },
+  ticks() {
+    const now = performance.now(), value = Math.floor(now);
+    if (now - lastRead >= WaitReadMs) {
+      previousRunStart = runStart;
+      runStart = now;
+      runLength = 1;
+    } else {
+      runLength += 1;
+    }
+    lastRead = now;
+    // The third reading in a row is inside the paced wait, after the frame's
+    // drawing: the sound is made there, while it leaves time to spare.
+    if (runLength >= 3 && feedWorklet) {
+      const frameStart = runStart - previousRunStart < 15 ? previousRunStart : runStart;
+      feedWorklet(AheadFrames, frameStart + WaitMs - WaitEndMarginMs);
+      lastRead = performance.now();
+    }
+    return value;
+  },
   nextAnimationFrame() { return new Promise((resolve) => requestAnimationFrame(() => resolve())); },
   eventOrWake() {
     if (woken) { woken = false; return Promise.resolve(); }
@@ -224,16 +257,24 @@ const page = {
       // Blocks posted to the audio thread; it says how much it played, and
       // the page tops it up.
       const node = new AudioWorkletNode(audio, "demo-feed", { numberOfInputs: 0, outputChannelCount: [2] });
-      let queued = 0;
-      const topUp = () => {
-        while (queued < AheadFrames) {
+      let queued = 0, blockMs = 1;  // what a block took to make, lately
+      const feed = (ahead, until = Infinity) => {
+        while (queued < ahead && performance.now() + 1.25 * blockMs < until) {
+          const start = performance.now();
           const block = fill(BlockFrames);
           node.port.postMessage(block, [block.buffer]);
           queued += BlockFrames;
+          blockMs = 0.8 * blockMs + 0.2 * (performance.now() - start);
         }
       };
-      node.port.onmessage = (e) => { queued -= e.data; if (audioNode === node) topUp(); };
-      topUp();
+      node.port.onmessage = (e) => {
+        queued -= e.data[0];
+        // Silence played while the run's sound had started: the page fell behind.
+        if (state.audioFrames > AheadFrames) state.starved += e.data[1];
+        if (audioNode === node && queued < LowFrames) feed(AheadFrames);
+      };
+      feed(AheadFrames);
+      feedWorklet = feed;
       node.connect(audio.destination);
       audioNode = node;
       state.output = "AudioWorklet";
@@ -264,6 +305,7 @@ const page = {
     say("No music: " + what + "; the demonstration runs silent.");
   },
   audioClose() {
+    feedWorklet = null;
     if (!audioNode) return;
     if (audioNode.port) { audioNode.port.onmessage = null; audioNode.port.postMessage("stop"); }
     else audioNode.onaudioprocess = null;
@@ -273,12 +315,13 @@ const page = {
 };
 
 // The audio thread's half: plays the posted blocks in order, silence when
-// none is there, and reports what it played every BlockFrames frames.
+// none is there, and reports every BlockFrames frames what it played and
+// how much of that was such silence.
 const WorkletSource = `
 class Feed extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.blocks = []; this.at = 0; this.played = 0; this.live = true;
+    this.blocks = []; this.at = 0; this.played = 0; this.starved = 0; this.live = true;
     this.port.onmessage = (e) => { if (e.data === "stop") this.live = false; else this.blocks.push(e.data); };
   }
   process(inputs, outputs) {
@@ -291,7 +334,8 @@ class Feed extends AudioWorkletProcessor {
       if (2 * this.at >= block.length) { this.blocks.shift(); this.at = 0; }
     }
     this.played += left.length;
-    if (this.played >= ${BlockFrames}) { this.port.postMessage(this.played); this.played = 0; }
+    this.starved += left.length - i;
+    if (this.played >= ${BlockFrames}) { this.port.postMessage([this.played, this.starved]); this.played = this.starved = 0; }
     return this.live;
   }
 }
@@ -477,6 +521,7 @@ async function start() {
   globalThis.demoFluid = files.fluid || undefined;
   await sound;
   state.peak = 0;
+  state.starved = 0;
   state.presents = 0;
   state.firstPresentAt = 0;
   demo = await createDemo({

@@ -26,6 +26,7 @@ try {
   await page.click("#overlay");
   await page.waitForFunction(() => demoState.ended, { timeout: 180000, polling: 1000 });
   const scenes = await page.evaluate(() => demoScenes());
+  const sound = await page.evaluate(() => [demoState.audioFrames, demoState.starved, demoState.output]);
   const names = ["bump", "bars", "blobs", "torus", "tunnel"];
   console.log(`display refresh ${(await page.evaluate(() => demoState.refresh)).toFixed(2)} ms`);
   console.log("scene   presents  seconds  frames/s  missed refreshes");
@@ -33,6 +34,7 @@ try {
     const fps = ms > 0 ? (presents - 1) / (ms / 1000) : 0;
     console.log(`${(names[i] || "?").padEnd(7)} ${String(presents).padStart(8)} ${(ms / 1000).toFixed(2).padStart(8)} ${fps.toFixed(2).padStart(9)} ${String(missed).padStart(6)}`);
   });
+  console.log(`sound (${sound[2]}): ${(sound[0] / 44100).toFixed(2)} s made, ${(sound[1] / 44100).toFixed(3)} s of silence where the page fell behind`);
 } finally {
   await browser.close();
   server.close();

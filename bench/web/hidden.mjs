@@ -1,5 +1,5 @@
-// What a hidden page costs: the run is started, then another tab is brought
-// to the front for a while. While hidden the program draws nothing (an
+// What a hidden page costs: the run is started, then its window is
+// minimised for a while. While hidden the program draws nothing (an
 // inactive window), the music plays on and the clock runs; the page's main
 // thread then does only the synthesizer's work of filling the sound's
 // blocks. Prints the main thread's busy share (Chromium's TaskDuration)
@@ -34,12 +34,11 @@ try {
       `presents ${r1.presents - r0.presents}  sound ${((r1.audio - r0.audio) / 44100).toFixed(2)} s in ${wall.toFixed(2)} s`);
   };
   await period("visible");
-  const other = await browser.newPage({ width: 1280, height: 720 });
-  await other.bringToFront();
+  const { windowId } = await cdp.send("Browser.getWindowForTarget");
+  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "minimized" } });
   await period("hidden");
-  await page.bringToFront();
+  await cdp.send("Browser.setWindowBounds", { windowId, bounds: { windowState: "normal" } });
   await period("visible");
-  await other.close();
 } finally {
   await browser.close();
   server.close();
