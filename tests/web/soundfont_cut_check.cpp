@@ -74,8 +74,8 @@ TEST_F(SoundFontCut, ThePieceSoundsTheSameSampleForSample) {
   const Bytes cut = soundfont::Cut(whole, soundfont::NotesOf(Read("music.mid")), &summary);
   Write("cut.sf2", cut);
   if (CutOut) Write(CutOut, cut);
-  std::printf("cut: %d presets, %d instruments, %d samples, %zu of %zu bytes\n", summary.presets, summary.instruments,
-              summary.samples, cut.size(), whole.size());
+  std::printf("cut: %d presets, %d instruments, %d samples, %zu of %zu bytes\n", summary.presets,
+              summary.instruments, summary.samples, cut.size(), whole.size());
   EXPECT_LT(cut.size(), whole.size() / 4);
 
   const music::OfflineRun a = Render(WholeSoundFont), b = Render(dir_ / "cut.sf2");

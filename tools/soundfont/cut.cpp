@@ -39,7 +39,8 @@ std::vector<TrackEvent> ChannelEvents(const Bytes& midi) {
   std::vector<TrackEvent> events;
   std::size_t at = 8 + static_cast<std::size_t>(headerLength);
   for (int track = 0; track < tracks; ++track) {
-    if (at + 8 > midi.size() || std::memcmp(&midi[at], "MTrk", 4) != 0) throw Error("a MIDI track is missing");
+    if (at + 8 > midi.size() || std::memcmp(&midi[at], "MTrk", 4) != 0)
+      throw Error("a MIDI track is missing");
     const std::size_t end = at + 8 + Big(midi, at + 4, 4);
     if (end > midi.size()) throw Error("a MIDI track runs past the end of the file");
     std::size_t i = at + 8;
@@ -90,7 +91,8 @@ std::vector<TrackEvent> ChannelEvents(const Bytes& midi) {
     at = end;
   }
   // The tracks merged in time; the sort keeps a track's own order.
-  std::stable_sort(events.begin(), events.end(), [](const TrackEvent& a, const TrackEvent& b) { return a.tick < b.tick; });
+  std::stable_sort(events.begin(), events.end(),
+                   [](const TrackEvent& a, const TrackEvent& b) { return a.tick < b.tick; });
   return events;
 }
 
@@ -155,7 +157,8 @@ std::map<std::string, Chunk> SubChunks(const Bytes& b, Chunk list) {
   while (i + 8 <= list.at + list.size) {
     const std::string id(reinterpret_cast<const char*>(&b[i]), 4);
     const std::size_t size = U32(&b[i + 4]);
-    if (i + 8 + size > list.at + list.size) throw Error("the soundfont's chunk " + id + " runs past its list");
+    if (i + 8 + size > list.at + list.size)
+      throw Error("the soundfont's chunk " + id + " runs past its list");
     chunks[id] = {i + 8, size};
     i += 8 + size + (size & 1);
   }
@@ -170,14 +173,17 @@ struct Font {
 };
 
 template <typename Zones>
-void ReadZones(const Bytes& b, const std::map<std::string, Chunk>& pdta, const char* bagName, const char* modName,
-               const char* genName, int firstBag, int endBag, std::uint16_t targetOper, Zones& zones) {
+void ReadZones(const Bytes& b, const std::map<std::string, Chunk>& pdta, const char* bagName,
+               const char* modName, const char* genName, int firstBag, int endBag, std::uint16_t targetOper,
+               Zones& zones) {
   const Chunk bag = pdta.at(bagName), mod = pdta.at(modName), gen = pdta.at(genName);
   for (int z = firstBag; z < endBag; ++z) {
-    if ((static_cast<std::size_t>(z) + 1) * 4 + 4 > bag.size) throw Error(std::string("the soundfont's ") + bagName + " is short");
+    if ((static_cast<std::size_t>(z) + 1) * 4 + 4 > bag.size)
+      throw Error(std::string("the soundfont's ") + bagName + " is short");
     const std::uint8_t* record = &b[bag.at + static_cast<std::size_t>(z) * 4];
     const std::size_t g0 = U16(record), g1 = U16(record + 4), m0 = U16(record + 2), m1 = U16(record + 6);
-    if (g1 < g0 || g1 * 4 > gen.size || m1 < m0 || m1 * 10 > mod.size) throw Error(std::string("the soundfont's ") + bagName + " points outside its lists");
+    if (g1 < g0 || g1 * 4 > gen.size || m1 < m0 || m1 * 10 > mod.size)
+      throw Error(std::string("the soundfont's ") + bagName + " points outside its lists");
     Zone zone;
     for (std::size_t g = g0; g < g1; ++g) {
       const std::uint8_t* p = &b[gen.at + g * 4];
@@ -206,7 +212,8 @@ Font Parse(const Bytes& b) {
   for (std::size_t i = 12; i + 12 <= riffEnd;) {
     const std::size_t size = U32(&b[i + 4]);
     if (i + 8 + size > riffEnd) throw Error("the soundfont is cut short");
-    if (std::memcmp(&b[i], "LIST", 4) == 0) lists[std::string(reinterpret_cast<const char*>(&b[i + 8]), 4)] = {i + 8, size};
+    if (std::memcmp(&b[i], "LIST", 4) == 0)
+      lists[std::string(reinterpret_cast<const char*>(&b[i + 8]), 4)] = {i + 8, size};
     i += 8 + size + (size & 1);
   }
   for (const char* name : {"INFO", "sdta", "pdta"})
@@ -222,7 +229,8 @@ Font Parse(const Bytes& b) {
     if (!pdta.count(name)) throw Error(std::string("the soundfont has no ") + name + " chunk");
 
   const Chunk phdr = pdta.at("phdr"), inst = pdta.at("inst"), shdr = pdta.at("shdr");
-  if (phdr.size % 38 || phdr.size < 76 || inst.size % 22 || inst.size < 44 || shdr.size % 46 || shdr.size < 46)
+  if (phdr.size % 38 || phdr.size < 76 || inst.size % 22 || inst.size < 44 || shdr.size % 46 ||
+      shdr.size < 46)
     throw Error("the soundfont's headers have the wrong sizes");
   const std::size_t presets = phdr.size / 38 - 1, instruments = inst.size / 22 - 1;
   for (std::size_t p = 0; p < presets; ++p) {
@@ -248,10 +256,12 @@ Font Parse(const Bytes& b) {
   }
   for (const Preset& p : font.presets)
     for (const Zone& z : p.zones)
-      if (!z.global && z.target >= static_cast<int>(font.instruments.size())) throw Error("a preset names a missing instrument");
+      if (!z.global && z.target >= static_cast<int>(font.instruments.size()))
+        throw Error("a preset names a missing instrument");
   for (const Instrument& i : font.instruments)
     for (const Zone& z : i.zones)
-      if (!z.global && z.target >= static_cast<int>(font.samples.size())) throw Error("an instrument names a missing sample");
+      if (!z.global && z.target >= static_cast<int>(font.samples.size()))
+        throw Error("an instrument names a missing sample");
   return font;
 }
 
@@ -263,8 +273,9 @@ void PutChunk(Bytes& out, const char* id, const Bytes& body) {
 }
 
 // Writes zones in order: their bags, generators (targets renumbered) and modulators.
-void PutZones(const std::vector<const Zone*>& zones, std::uint16_t targetOper, const std::vector<int>& renumber,
-              Bytes& bag, Bytes& gen, Bytes& mod, std::size_t& gens, std::size_t& mods) {
+void PutZones(const std::vector<const Zone*>& zones, std::uint16_t targetOper,
+              const std::vector<int>& renumber, Bytes& bag, Bytes& gen, Bytes& mod, std::size_t& gens,
+              std::size_t& mods) {
   for (const Zone* z : zones) {
     Put16(bag, static_cast<std::uint32_t>(gens));
     Put16(bag, static_cast<std::uint32_t>(mods));
@@ -297,7 +308,8 @@ std::vector<Note> NotesOf(const Bytes& midi) {
       const TrackEvent& e = events[j];
       const int type = e.status & 0xF0, channel = e.status & 0x0F;
       if (type == 0xB0 && (e.data1 == 0 || e.data1 == 32))
-        throw Error("the piece selects banks (controller " + std::to_string(e.data1) + "), which this cut does not follow");
+        throw Error("the piece selects banks (controller " + std::to_string(e.data1) +
+                    "), which this cut does not follow");
       if (type == 0xC0) after[channel] = e.data1, changedBy.insert({channel, e.track});
     }
     for (; i < j; ++i) {
@@ -329,7 +341,9 @@ Bytes Cut(const Bytes& sf2, const std::vector<Note>& notes, Summary* summary) {
   for (const Note& n : notes) {
     int p = find(n.bank, n.program);
     if (p < 0) p = n.bank == DrumBank ? find(DrumBank, 0) : find(0, n.program);
-    if (p < 0) throw Error("the soundfont has no preset for bank " + std::to_string(n.bank) + " program " + std::to_string(n.program));
+    if (p < 0)
+      throw Error("the soundfont has no preset for bank " + std::to_string(n.bank) + " program " +
+                  std::to_string(n.program));
     const Preset& preset = font.presets[static_cast<std::size_t>(p)];
     for (std::size_t z = 0; z < preset.zones.size(); ++z) {
       const Zone& pz = preset.zones[z];
@@ -403,7 +417,8 @@ Bytes Cut(const Bytes& sf2, const std::vector<Note>& notes, Summary* summary) {
     // synthesizer does itself when it loads them.
     for (int field : {20, 24, 28, 32}) set(field, std::clamp(h.Field(field), start, end) - start + at);
     const int link = U16(h.bytes + 42);
-    const int newLink = link < static_cast<int>(font.samples.size()) ? sampleNumber[static_cast<std::size_t>(link)] : -1;
+    const int newLink =
+        link < static_cast<int>(font.samples.size()) ? sampleNumber[static_cast<std::size_t>(link)] : -1;
     h.bytes[42] = static_cast<std::uint8_t>(newLink < 0 ? 0 : newLink);
     h.bytes[43] = static_cast<std::uint8_t>(newLink < 0 ? 0 : newLink >> 8);
     shdr.insert(shdr.end(), h.bytes, h.bytes + 46);
@@ -457,7 +472,8 @@ Bytes Cut(const Bytes& sf2, const std::vector<Note>& notes, Summary* summary) {
   Put16(ibag, static_cast<std::uint32_t>(mods));
   imod.insert(imod.end(), 10, 0);
   igen.insert(igen.end(), 4, 0);
-  if (bags > 0xFFFF || gens > 0xFFFF || mods > 0xFFFF || sampleCount > 0xFFFF) throw Error("the cut is too large for the format");
+  if (bags > 0xFFFF || gens > 0xFFFF || mods > 0xFFFF || sampleCount > 0xFFFF)
+    throw Error("the cut is too large for the format");
 
   auto list = [](const char* type, const std::vector<std::pair<const char*, const Bytes*>>& chunks) {
     Bytes body(type, type + 4);
@@ -469,15 +485,24 @@ Bytes Cut(const Bytes& sf2, const std::vector<Note>& notes, Summary* summary) {
   std::vector<std::pair<const char*, const Bytes*>> sdtaChunks = {{"smpl", &smpl}};
   if (wide) sdtaChunks.push_back({"sm24", &sm24});
   const Bytes sdta = list("sdta", sdtaChunks);
-  const Bytes pdta = list("pdta", {{"phdr", &phdr}, {"pbag", &pbag}, {"pmod", &pmod}, {"pgen", &pgen}, {"inst", &inst},
-                                   {"ibag", &ibag}, {"imod", &imod}, {"igen", &igen}, {"shdr", &shdr}});
-  Bytes body(reinterpret_cast<const std::uint8_t*>("sfbk"), reinterpret_cast<const std::uint8_t*>("sfbk") + 4);
+  const Bytes pdta = list("pdta", {{"phdr", &phdr},
+                                   {"pbag", &pbag},
+                                   {"pmod", &pmod},
+                                   {"pgen", &pgen},
+                                   {"inst", &inst},
+                                   {"ibag", &ibag},
+                                   {"imod", &imod},
+                                   {"igen", &igen},
+                                   {"shdr", &shdr}});
+  Bytes body(reinterpret_cast<const std::uint8_t*>("sfbk"),
+             reinterpret_cast<const std::uint8_t*>("sfbk") + 4);
   PutChunk(body, "LIST", info);
   PutChunk(body, "LIST", sdta);
   PutChunk(body, "LIST", pdta);
   Bytes out;
   PutChunk(out, "RIFF", body);
-  if (summary) *summary = {static_cast<int>(keptPresets.size()), instruments, sampleCount, smpl.size() + sm24.size()};
+  if (summary)
+    *summary = {static_cast<int>(keptPresets.size()), instruments, sampleCount, smpl.size() + sm24.size()};
   return out;
 }
 

@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
       out.write(reinterpret_cast<const char*>(cut.data()), static_cast<std::streamsize>(cut.size()));
       if (!out.flush()) throw soundfont::Error(temporary + ": cannot be written");
     }
-    if (std::rename(temporary.c_str(), argv[3]) != 0) throw soundfont::Error(std::string(argv[3]) + ": cannot be written");
+    if (std::rename(temporary.c_str(), argv[3]) != 0)
+      throw soundfont::Error(std::string(argv[3]) + ": cannot be written");
     std::printf("%s: %d presets, %d instruments, %d samples, %zu of %zu bytes\n", argv[3], summary.presets,
                 summary.instruments, summary.samples, cut.size(), whole.size());
     return 0;

@@ -17,8 +17,8 @@ namespace webhost {
 // picture is always exactly 2 or 4 times the 320 x 200 back buffer. The
 // page scales that canvas to the viewport, so a rotation or a resize never
 // reaches the program.
-constexpr int ReportedScreenWidth = 1280;   // pixels
-constexpr int ReportedScreenHeight = 800;   // pixels
+constexpr int ReportedScreenWidth = 1280;  // pixels
+constexpr int ReportedScreenHeight = 800;  // pixels
 
 // A browser key event as a host event. keyCode is KeyboardEvent.keyCode,
 // which browsers give as the Windows virtual-key code; nothing for the codes
@@ -52,13 +52,15 @@ constexpr std::uint32_t CanvasBlack = 0xFF000000u;
 class FrameCount {
  public:
   struct Scene {
-    int presents = 0;        // frames presented, the closing black one included
-    int missed = 0;          // refreshes passed without a present
+    int presents = 0;         // frames presented, the closing black one included
+    int missed = 0;           // refreshes passed without a present
     double milliseconds = 0;  // first to last present
   };
 
   explicit FrameCount(double refreshMilliseconds = 1000.0 / 60) : refresh_(refreshMilliseconds) {}
-  void SetRefresh(double milliseconds) { if (milliseconds > 0) refresh_ = milliseconds; }
+  void SetRefresh(double milliseconds) {
+    if (milliseconds > 0) refresh_ = milliseconds;
+  }
   void AnimationFrame(double timestamp);  // every animation frame, from the browser (milliseconds)
   void Present(bool black);               // at each present, after its vertical blank
   const std::vector<Scene>& Scenes() const { return scenes_; }
