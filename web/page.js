@@ -243,9 +243,11 @@ const page = {
   audioOpen(rate) {
     if (!audio || audio.state !== "running" || audio.sampleRate !== rate) return false;
     const instance = demo;
-    // `frames` stereo frames from the program, interleaved; the peak for the tests.
-    const fill = (frames) => {
-      const at = instance._web_audio_fill(frames) >> 2;
+    // `frames` stereo frames from the program, interleaved; the peak for the
+    // tests. `unplayed`: frames the worklet had to play as silence meanwhile
+    // (-1 from the older node, whose lateness the host reads from the clock).
+    const fill = (frames, unplayed) => {
+      const at = instance._web_audio_fill(frames, unplayed) >> 2;
       const block = instance.HEAPF32.slice(at, at + 2 * frames);
       state.audioFrames += frames;
       let peak = state.peak;
@@ -258,10 +260,12 @@ const page = {
       // the page tops it up.
       const node = new AudioWorkletNode(audio, "demo-feed", { numberOfInputs: 0, outputChannelCount: [2] });
       let queued = 0, blockMs = 1;  // what a block took to make, lately
+      let unplayed = 0;             // silence the worklet played since the last block
       const feed = (ahead, until = Infinity) => {
         while (queued < ahead && performance.now() + 1.25 * blockMs < until) {
           const start = performance.now();
-          const block = fill(BlockFrames);
+          const block = fill(BlockFrames, unplayed);
+          unplayed = 0;
           node.port.postMessage(block, [block.buffer]);
           queued += BlockFrames;
           blockMs = 0.8 * blockMs + 0.2 * (performance.now() - start);
@@ -269,8 +273,8 @@ const page = {
       };
       node.port.onmessage = (e) => {
         queued -= e.data[0];
-        // Silence played while the run's sound had started: the page fell behind.
-        if (state.audioFrames > AheadFrames) state.starved += e.data[1];
+        unplayed += e.data[1];
+        state.starved += e.data[1];  // the page fell behind
         if (audioNode === node && queued < LowFrames) feed(AheadFrames);
       };
       feed(AheadFrames);
@@ -284,7 +288,7 @@ const page = {
     const node = audio.createScriptProcessor(4096, 0, 2);
     node.onaudioprocess = (e) => {
       const left = e.outputBuffer.getChannelData(0), right = e.outputBuffer.getChannelData(1);
-      const block = fill(left.length);
+      const block = fill(left.length, -1);
       for (let i = 0; i < left.length; ++i) { left[i] = block[2 * i]; right[i] = block[2 * i + 1]; }
     };
     node.connect(audio.destination);
@@ -321,7 +325,7 @@ const WorkletSource = `
 class Feed extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.blocks = []; this.at = 0; this.played = 0; this.starved = 0; this.live = true;
+    this.blocks = []; this.at = 0; this.played = 0; this.starved = 0; this.begun = false; this.live = true;
     this.port.onmessage = (e) => { if (e.data === "stop") this.live = false; else this.blocks.push(e.data); };
   }
   process(inputs, outputs) {
@@ -333,8 +337,10 @@ class Feed extends AudioWorkletProcessor {
       i += n; this.at += n;
       if (2 * this.at >= block.length) { this.blocks.shift(); this.at = 0; }
     }
+    // Silence before the first block is the start, not a gap.
+    this.begun = this.begun || i > 0;
     this.played += left.length;
-    this.starved += left.length - i;
+    if (this.begun) this.starved += left.length - i;
     if (this.played >= ${BlockFrames}) { this.port.postMessage([this.played, this.starved]); this.played = this.starved = 0; }
     return this.live;
   }

@@ -392,6 +392,11 @@ async function checkEngine(engine, server) {
       { what: "without page.js", missing: ["page.js"], button: /^page\.js is missing from the page's folder$/ },
       { what: "opened as a file", file: true, button: /^This page must be served over HTTP$/, note: /web\/serve\.sh/ },
       { what: "in a browser without WebAssembly", before: () => { delete globalThis.WebAssembly; }, button: /^This browser cannot run WebAssembly$/ },
+      // As Firefox does on a machine with no sound device: resume() never settles.
+      { what: "when the sound never starts", before: () => {
+        AudioContext.prototype.resume = () => new Promise(() => {});
+        Object.defineProperty(AudioContext.prototype, "state", { get: () => "suspended" });
+      }, runs: true, line: /^No music: the browser's sound did not start \(it gave no answer; is there a sound device\?\); the demonstration runs silent\.$/ },
       { what: "in a browser without Web Audio", before: () => { delete globalThis.AudioContext; }, runs: true, line: /^No music: this browser has no Web Audio; the demonstration runs silent\.$/ },
     ];
     for (const c of errors) {

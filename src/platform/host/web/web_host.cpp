@@ -101,16 +101,20 @@ EMSCRIPTEN_KEEPALIVE double web_scene_value(int scene, int field) {
   return field == 0 ? s.presents : field == 1 ? s.missed : s.milliseconds;
 }
 
-// From the page's audio node: `frames` stereo frames, interleaved. The page
-// asks again once the last frames are played; a request later than that by
-// more than StallMs (the audio context was suspended, the machine slept)
-// went by unplayed on the clock Ticks() reads.
-EMSCRIPTEN_KEEPALIVE float* web_audio_fill(int frames) {
+// From the page: `frames` stereo frames, interleaved. `unplayed` is what the
+// audio worklet played as silence since the last call, for want of samples:
+// those frames went by on the clock Ticks() reads. From the older node,
+// which pulls as it plays, `unplayed` is -1: it asks again once the last
+// frames are played, and a request later than that by more than StallMs
+// (the audio context was suspended, the machine slept) went by unplayed.
+EMSCRIPTEN_KEEPALIVE float* web_audio_fill(int frames, double unplayed) {
   constexpr double StallMs = 250;
   State& s = S();
   const double now = emscripten_get_now();
   std::uint64_t missed = 0;
-  if (s.audioPulledAt >= 0) {
+  if (unplayed >= 0) {
+    missed = static_cast<std::uint64_t>(unplayed);
+  } else if (s.audioPulledAt >= 0) {
     const double late = now - s.audioPulledAt - s.audioPullMs;
     if (late > StallMs) missed = static_cast<std::uint64_t>(late * s.audioRate / 1000);
   }
