@@ -238,6 +238,25 @@ async function checkEngine(engine, server) {
       await page.close();
     }
 
+    // Outside a secure context (plain HTTP on another address) the older
+    // node plays the sound instead of the worklet.
+    {
+      const { page } = await openPage(server.origin, "", undefined, () => {
+        Object.defineProperty(globalThis, "isSecureContext", { get: () => false });
+      });
+      try {
+        await ready(page);
+        await page.click("#overlay");
+        await page.waitForFunction(() => demoState.peak > 0.01 && demoState.presents > 30, { timeout: 30000 });
+        const output = await page.evaluate(() => demoState.output);
+        if (output === "ScriptProcessor") ok("outside a secure context the sound comes through the older ScriptProcessor node");
+        else fail(`outside a secure context the sound goes through the ${output}`);
+      } catch (error) {
+        fail(`outside a secure context: ${error.message}; ${JSON.stringify(await page.evaluate(() => ({ audio: demoState.audio, peak: demoState.peak, output: demoState.output })))}`);
+      }
+      await page.close();
+    }
+
     // A whole visit: full screen and back, Escape, play again, Escape.
     {
       const { page, messages } = await openPage(server.origin, "");
