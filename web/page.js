@@ -479,6 +479,7 @@ async function loadAll() {
   progress.hidden = true;
   startButton.textContent = "Click to start";
   startButton.disabled = false;
+  startButton.focus();  // Enter or Space starts it too
   if (silent) say("No music: " + silent + "; the demonstration runs silent.");
 }
 
@@ -566,6 +567,7 @@ function ended() {
   canvas.style.cursor = "";
   startButton.textContent = "Play again";
   overlay.hidden = false;
+  startButton.focus();
 }
 
 // The whole overlay is the button: a click or a tap anywhere on it starts.

@@ -287,7 +287,8 @@ async function checkEngine(engine, server) {
         fail("Escape did not end the run");
       }
       await page.screenshot({ path: join(shots, `${engine}-ended.png`) });
-      await page.click("#overlay");
+      // The keyboard alone starts it again.
+      await page.keyboard.press("Enter");
       try {
         await page.waitForFunction(() => demoState.runs === 2 && demoState.presents > 10, { timeout: 30000 });
         const cursor = await page.$eval("#screen", (c) => getComputedStyle(c).cursor);
@@ -295,7 +296,7 @@ async function checkEngine(engine, server) {
         else fail("the pointer stays hidden in the second, windowed run");
         await page.keyboard.press("Escape");
         await page.waitForFunction(() => demoState.ended, { timeout: 10000 });
-        ok("\"Play again\" runs the demonstration afresh, and Escape ends it again");
+        ok("\"Play again\", taken with Enter, runs the demonstration afresh, and Escape ends it again");
       } catch {
         fail("the second run did not start or end");
       }
