@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,13 @@
 #include "headless_host.h"
 #include "music/_midi.h"
 #include "png_read.h"
+#include "plain_yuv.h"
 #include "ffmpeg/encoder.h"
+#include "options.h"
 #include "record.h"
+#include "yuv.h"
+
+#include "allocations.h"
 
 namespace {
 
@@ -184,22 +192,289 @@ TEST(Recording, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack) {
   for (const auto& c : colours) {
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 4; ++i) rgb.insert(rgb.end(), {c.r, c.g, c.b});
-    std::vector<std::uint8_t> yuv;
-    render::ToYuv420(rgb, 2, 2, yuv);
-    ASSERT_EQ(yuv.size(), 6u);
-    EXPECT_EQ((std::vector<int>{yuv[0], yuv[3], yuv[4], yuv[5]}), (std::vector<int>{c.y, c.y, c.cb, c.cr}))
-        << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    for (Loops loops : {Loops::Vector, Loops::Scalar}) {
+      std::vector<std::uint8_t> yuv(render::Yuv420Bytes(2, 2));
+      render::ToYuv420(rgb.data(), 2, 2, yuv.data(), loops);
+      ASSERT_EQ(yuv.size(), 6u);
+      EXPECT_EQ((std::vector<int>{yuv[0], yuv[3], yuv[4], yuv[5]}), (std::vector<int>{c.y, c.y, c.cb, c.cr}))
+          << int{c.r} << "," << int{c.g} << "," << int{c.b};
+    }
+    // 4:4:4 gives each pixel what 4:2:0 gives a block of four such pixels.
+    std::vector<std::uint8_t> yuv(3);
+    render::ToYuv444(rgb.data(), 1, 1, yuv.data());
+    EXPECT_EQ((std::vector<int>{yuv[0], yuv[1], yuv[2]}), (std::vector<int>{c.y, c.cb, c.cr}));
   }
   // 3 x 3 white: 4 x 4 luma, the fourth row and column black; the corner
   // chroma sample is the mean of one white pixel and three black ones.
-  std::vector<std::uint8_t> yuv;
-  render::ToYuv420(std::vector<std::uint8_t>(27, 255), 3, 3, yuv);
+  std::vector<std::uint8_t> yuv(render::Yuv420Bytes(3, 3));
   ASSERT_EQ(yuv.size(), 24u);
+  render::ToYuv420(std::vector<std::uint8_t>(27, 255).data(), 3, 3, yuv.data());
   EXPECT_EQ(yuv[0], 235);
   EXPECT_EQ(yuv[3], 16);
   EXPECT_EQ(yuv[12], 16);
   EXPECT_EQ(yuv[10], 235);
   EXPECT_EQ(yuv[16 + 3], 128);
+}
+
+// The fast conversion against the plain one: the vector and the scalar loops
+// give its bytes. `what` names the frame.
+void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& what) {
+  std::vector<std::uint8_t> expected;
+  plain::ToYuv420(rgb, width, height, expected);
+  for (Loops loops : {Loops::Vector, Loops::Scalar}) {
+    // Filled with a value no sample takes, so that a byte left unwritten shows.
+    std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
+    render::ToYuv420(rgb.data(), width, height, yuv.data(), loops);
+    ASSERT_EQ(yuv.size(), expected.size()) << what;
+    const auto [got, want] = std::mismatch(yuv.begin(), yuv.end(), expected.begin());
+    ASSERT_TRUE(got == yuv.end()) << what << (loops == Loops::Vector ? " (vector)" : " (scalar)") << ": byte "
+                                  << (got - yuv.begin()) << " is " << int{*got} << ", not " << int{*want};
+  }
+  // 4:4:4 of the frame is 4:2:0 of the frame doubled, every pixel a 2 x 2
+  // block: its full luma rows and its chroma planes whole.
+  if (width * height > 64 * 64) return;  // the doubled frame is for small fixtures
+  std::vector<std::uint8_t> doubled(static_cast<std::size_t>(width) * height * 12);
+  for (int y = 0; y < 2 * height; ++y)
+    for (int x = 0; x < 2 * width; ++x)
+      for (int c = 0; c < 3; ++c)
+        doubled[(static_cast<std::size_t>(y) * 2 * width + x) * 3 + c] =
+            rgb[(static_cast<std::size_t>(y / 2) * width + x / 2) * 3 + c];
+  plain::ToYuv420(doubled, 2 * width, 2 * height, expected);
+  std::vector<std::uint8_t> full(static_cast<std::size_t>(width) * height * 3);
+  render::ToYuv444(rgb.data(), width, height, full.data());
+  const std::size_t n = static_cast<std::size_t>(width) * height;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t x = i % width, y = i / width;
+    ASSERT_EQ(full[i], expected[(2 * y) * 2 * width + 2 * x]) << what << " 4:4:4 luma " << i;
+    ASSERT_EQ(full[n + i], expected[4 * n + i]) << what << " 4:4:4 Cb " << i;
+    ASSERT_EQ(full[2 * n + i], expected[5 * n + i]) << what << " 4:4:4 Cr " << i;
+  }
+}
+
+// Edge colours in every place of a vector block: each of the 4096 colours
+// with components 0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255 mixed
+// in 2 x 2 blocks, at widths that end on, before and after a 32-pixel
+// block, and odd heights.
+TEST(Recording, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
+  const std::uint8_t levels[] = {0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255};
+  std::vector<std::uint8_t> palette;
+  for (std::uint8_t r : levels)
+    for (std::uint8_t g : levels)
+      for (std::uint8_t b : levels) palette.insert(palette.end(), {r, g, b});
+  const std::size_t colours = palette.size() / 3;
+  for (const auto& [width, height] : std::vector<std::pair<int, int>>{
+           {1, 1}, {2, 2}, {31, 3}, {32, 2}, {33, 5}, {63, 7}, {64, 64}, {65, 9}, {97, 33}, {640, 401}}) {
+    for (std::size_t shift : {std::size_t{0}, std::size_t{1}, std::size_t{1000}}) {
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+      for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
+        // Neighbours in a row and a column take different colours.
+        const std::size_t k = (i * 37 + (i / width) * 11 + shift) % colours;
+        std::copy_n(&palette[3 * k], 3, &rgb[3 * i]);
+      }
+      ExpectConversionsEqual(rgb, width, height, std::to_string(width) + " x " + std::to_string(height));
+    }
+  }
+}
+
+// What the converter sees of a run, converted both ways.
+class ConvertingSink : public render::FrameSink {
+ public:
+  int frames = 0;
+  bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
+    ++frames;
+    ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, "frame " + std::to_string(frame));
+    return !testing::Test::HasFatalFailure();
+  }
+  bool Finish(int, const render::AudioTrack&) override { return true; }
+};
+
+// Every frame of the run at both depths, and frames of an odd client
+// (640 x 375), the full screen and an upscale.
+TEST(Recording, TheFastConversionGivesThePlainOnesBytesOnEveryFrameOfTheRun) {
+  struct Case {
+    int depth;
+    const char* frames;
+    std::function<void(render::Options&)> set;
+  };
+  const Case cases[] = {
+      {32, "", [](render::Options&) {}},
+      {16, "", [](render::Options&) {}},
+      {32, "1318-1330", [](render::Options& o) { o.screenWidth = 1024, o.screenHeight = 600; }},
+      {16, "2050-2055", [](render::Options& o) { o.fullscreen = true, o.screenWidth = 1366, o.screenHeight = 768; }},
+      {32, "4080-4083", [](render::Options& o) { o.upscale = render::UpscaleInto(1000, 700); }},
+  };
+  for (const Case& c : cases) {
+    harness::ResetProgram({});
+    render::Options options = AllOptions(c.depth);
+    if (*c.frames != '\0') options.frames = render::FrameList::Parse(c.frames);
+    c.set(options);
+    ConvertingSink sink;
+    const render::RecordOutcome outcome = render::Record(options, sink, nullptr, {}, {});
+    ASSERT_FALSE(outcome.failed) << c.depth << " " << c.frames;
+    EXPECT_EQ(sink.frames, options.frames ? options.frames->Count() : WholeRun);
+  }
+}
+
+// Forwards to a real encoder and counts, on the thread that writes frames,
+// what is allocated from one frame to the next.
+class CountingSink : public render::FrameSink {
+ public:
+  CountingSink(const render::Options& options) : inner(options, render::FindFfmpeg()) {}
+  render::EncoderSink inner;
+  long long atFrame3 = -1;
+  long long atLast = -1;
+  int last = 0;
+  bool Frame(int frame, const headless::Presented& image, const render::AudioTrack& audio) override {
+    if (frame == 3) atFrame3 = AllocationsOnThisThread();
+    if (frame == last) atLast = AllocationsOnThisThread();
+    const bool ok = inner.Frame(frame, image, audio);
+    error_ = inner.Error();
+    return ok;
+  }
+  bool Finish(int lastFrame, const render::AudioTrack& audio) override { return inner.Finish(lastFrame, audio); }
+};
+
+TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
+  if (render::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+  const fs::path old = fs::current_path();
+  const fs::path dir = fs::temp_directory_path() / ("record-test-alloc-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(MUSIC_MID, dir / MusicFile);
+  fs::current_path(dir);
+  const struct {
+    const char* name;
+    std::function<void(render::Options&)> set;
+  } cases[] = {
+      {"a.mp4", [](render::Options&) {}},
+      {"lossless.mkv", [](render::Options& o) { o.quality = render::Quality::Lossless; }},
+      {"full.mkv", [](render::Options& o) { o.chroma = 444; }},
+      {"up.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1920, 1080); }},
+      {"a.gif", [](render::Options&) {}},
+  };
+  for (const auto& c : cases) {
+    harness::ResetProgram({});
+    render::Options options = AllOptions(32);
+    options.out = (dir / c.name).string();
+    options.output = *render::OutputFor(options.out);
+    options.frames = render::FrameList::Range(1, 40);
+    c.set(options);
+    CountingSink sink(options);
+    sink.last = 40;
+    render::AudioTrack audio;
+    const render::RecordOutcome outcome =
+        render::Record(options, sink, render::IsVideo(options.output) ? &audio : nullptr, {}, {});
+    ASSERT_FALSE(outcome.failed) << c.name << ": " << sink.Error();
+    ASSERT_GE(sink.atFrame3, 0);
+    EXPECT_EQ(sink.atLast - sink.atFrame3, 0) << c.name << ": allocations from frame 3 to 40";
+  }
+  fs::current_path(old);
+  fs::remove_all(dir);
+}
+
+// The upscale's geometry: the largest whole multiple that fits, centred,
+// and what 4:2:0 refuses (an odd multiple or band would share a chroma
+// sample between two blocks, or a block and the black).
+TEST(Recording, AnUpscaleIsTheLargestWholeMultipleCentredAndOddOnesAreRefusedIn420) {
+  const struct {
+    const char* size;
+    int multiple, left, top;
+    bool in420;  // accepted for a 4:2:0 video
+  } cases[] = {
+      {"3840x2160", 10, 320, 80, true},   // a 4K video site's tier
+      {"2560x1440", 7, 160, 20, false},   // 7x: odd blocks
+      {"2560x1600", 8, 0, 0, true},       // exactly 8x, no band
+      {"1920x1080", 5, 160, 40, false},   // 5x
+      {"1280x720", 3, 160, 60, false},    // 3x
+      {"1280x800", 4, 0, 0, true},
+      {"1302x800", 4, 11, 0, false},      // an odd band on each side
+      {"1304x800", 4, 12, 0, true},
+      {"1282x804", 4, 1, 2, false},       // a one-pixel band on the left
+      {"1281x801", 4, 0, 0, true},        // the odd pixel goes right and below, into the padding
+      {"7680x4320", 21, 480, 60, false},  // 21x
+      {"6400x4000", 20, 0, 0, true},      // the largest even multiple that fits
+      {"320x200", 1, 0, 0, false},        // 1x: every pixel its own block
+      {"639x399", 1, 159, 99, false},     // less than 2x still centres 1x
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    int w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(c.size, "%dx%d", &w, &h), 2);
+    const render::Upscale u = render::UpscaleInto(w, h);
+    EXPECT_EQ(u.multiple, c.multiple) << c.size;
+    EXPECT_EQ(u.left, c.left) << c.size;
+    EXPECT_EQ(u.top, c.top) << c.size;
+    EXPECT_LE(u.left + 320 * u.multiple, w);
+    EXPECT_LE(u.top + 200 * u.multiple, h);
+    EXPECT_LE(w - (u.left + 320 * u.multiple) - u.left, 1) << c.size << ": centred";
+    const auto parse = [&](const std::string& rest) {
+      std::vector<std::string> args = {"--all", "--upscale", c.size};
+      std::istringstream words(rest);
+      for (std::string word; words >> word;) args.push_back(word);
+      return render::ParseOptions(args, error).has_value();
+    };
+    for (const char* video : {"--out v.mp4", "--out v.mkv", "--out v.webm", "--out v.webp"})
+      EXPECT_EQ(parse(video), c.in420) << c.size << " " << video << ": " << error;
+    // 4:4:4, RGB and palettes take every multiple and band.
+    for (const char* whole : {"--out v.mp4 --chroma 444", "--out v.mkv --quality lossless", "--out v.gif", "--out dir"})
+      EXPECT_TRUE(parse(whole)) << c.size << " " << whole << ": " << error;
+    // It replaces the window's picture: the screen is not asked for.
+    EXPECT_FALSE(parse("--out dir --screen 1920x1080"));
+    EXPECT_FALSE(parse("--out dir --fullscreen"));
+  }
+}
+
+// Every flag against every output, as --help's table gives it.
+TEST(Recording, EachQualityAndChromaGoesWithTheOutputsTheTableGives) {
+  const char* outputs[] = {"dir", "v.mp4", "v.mkv", "v.webm", "v.gif", "v.webp"};
+  const struct {
+    const char* flags;
+    const char* accepted;  // one letter an output, in the order above: y accepted, n refused
+  } cases[] = {
+      {"", "yyyyyy"},
+      {"--quality normal", "nyyyyy"},
+      {"--quality high", "nyyyny"},
+      {"--quality lossless", "ynynnn"},
+      {"--chroma 420", "nyyynn"},
+      {"--chroma 444", "nyyynn"},
+      {"--quality high --chroma 444", "nyyynn"},
+      {"--quality lossless --chroma 444", "nnnnnn"},
+      {"--quality best", "nnnnnn"},
+      {"--chroma 422", "nnnnnn"},
+      {"--quality high --quality high", "nnnnnn"},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t o = 0; o < 6; ++o) {
+      std::vector<std::string> args = {"--all", "--out", outputs[o]};
+      std::istringstream words(c.flags);
+      for (std::string word; words >> word;) args.push_back(word);
+      std::string error;
+      const std::optional<render::Options> options = render::ParseOptions(args, error);
+      EXPECT_EQ(options.has_value(), c.accepted[o] == 'y') << c.flags << " with " << outputs[o] << ": " << error;
+      if (!options) {
+        EXPECT_FALSE(error.empty() || error.find('\n') != std::string::npos) << error;
+      }
+    }
+  }
+  // A folder is lossless whatever is left out; a video normal in 4:2:0.
+  std::string error;
+  EXPECT_EQ(render::ParseOptions({"--all", "--out", "dir"}, error)->quality, render::Quality::Lossless);
+  const render::Options video = *render::ParseOptions({"--all", "--out", "v.mp4"}, error);
+  EXPECT_EQ(video.quality, render::Quality::Normal);
+  EXPECT_EQ(video.chroma, 420);
+  // --check reads what is lossless, with the options the recording was made with.
+  for (const auto& [args, ok] : std::vector<std::pair<std::vector<std::string>, bool>>{
+           {{"--all", "--check", "v.mkv"}, true},
+           {{"--all", "--check", "dir", "--frames", "1-5/2"}, true},
+           {{"--all", "--check", "v.mkv", "--quality", "lossless", "--depth", "16"}, true},
+           {{"--all", "--check", "v.mp4"}, false},
+           {{"--all", "--check", "v.mkv", "--quality", "high"}, false},
+           {{"--all", "--check", "v.mkv", "--out", "w.mkv"}, false},
+           {{"--scene", "bump", "--frames", "1", "--check", "dir"}, false},
+           {{"--scene", "bump", "--frames", "1", "--out", "dir", "--quality", "lossless"}, false},
+       }) {
+    EXPECT_EQ(render::ParseOptions(args, error).has_value(), ok) << args[2] << " " << args.back() << ": " << error;
+  }
 }
 
 }  // namespace

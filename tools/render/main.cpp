@@ -37,6 +37,7 @@
 #include "progress.h"
 #include "record.h"
 #ifndef _WIN32
+#include "ffmpeg/check.h"
 #include "ffmpeg/encoder.h"
 #endif
 
@@ -266,12 +267,57 @@ int RenderScene(const render::Options& options) {
   return 0;
 }
 
+#ifndef _WIN32
+// --check: the run again, each frame compared with the recording's.
+int CheckRecording(const render::Options& options) {
+  const std::string ffmpeg = render::FindFfmpeg();
+  if (ffmpeg.empty()) return Refuse("ffmpeg is not on PATH; it reads the recording to check (Debian: ffmpeg)");
+  render::CheckSink sink(options, ffmpeg);
+  std::string error;
+  if (!sink.Open(error)) return Refuse(error);
+  CatchStopSignals(true);
+  const int last = options.frames ? options.frames->Last() : render::WholeRunPresents();
+  render::Progress progress(last, !options.quiet && isatty(STDERR_FILENO) != 0);
+  const render::RecordOutcome outcome = render::Record(
+      options, sink, nullptr, [] { return stopSignal != 0; }, [&](int frame) { progress.Update(frame); });
+  progress.End();
+  CatchStopSignals(false);
+  ReportMessageBoxes();
+  if (outcome.interrupted) {
+    std::fprintf(stderr, "demo-render: stopped by %s after %d frames compared, %d differing\n",
+                 StopSignalName(stopSignal), sink.Compared(), sink.Differing());
+    return 128 + stopSignal;
+  }
+  if (outcome.failed || sink.Differing() > 0) {
+    // The frames that differ, then why the check could not go on.
+    std::string line;
+    if (sink.Differing() > 0)
+      line = std::to_string(sink.Differing()) + " of the " + std::to_string(sink.Compared()) + " frames of " +
+             options.out + " differ from the run's; " + sink.FirstDifference();
+    if (outcome.failed) line += (line.empty() ? "" : "; ") + sink.Error();
+    std::fprintf(stderr, "demo-render: %s\n", line.c_str());
+    return WorkError;
+  }
+  if (!options.quiet)
+    std::printf("demo-render: all %d frames of %s (%d x %d) equal the run's, byte for byte, in %.1f s\n",
+                sink.Compared(), options.out.c_str(), sink.Width(), sink.Height(), progress.Seconds());
+  return 0;
+}
+#endif
+
 int RecordAll(const render::Options& options) {
   using render::Output;
   const int total = render::WholeRunPresents();
   if (options.frames && options.frames->Last() > total)
     return Refuse("frame " + std::to_string(options.frames->Last()) + " lies beyond the run, which has " +
                   std::to_string(total) + " frames");
+  if (options.check) {
+#ifdef _WIN32
+    return Refuse("--check needs ffmpeg, which this build does not drive");
+#else
+    return CheckRecording(options);
+#endif
+  }
   const bool withAudio = render::IsVideo(options.output) && options.audio;
   std::string ffmpeg;
   if (render::NeedsEncoder(options.output)) {

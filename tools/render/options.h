@@ -42,6 +42,23 @@ enum class Mode { Scene, All, Help, Version };
 // What --all writes, chosen by the output's extension (a folder has none).
 enum class Output { Folder, Mp4, Mkv, Webm, Gif, Webp };
 
+// --quality: normal is quick to share, high is for a video site to encode
+// again, lossless holds exactly what the program drew.
+enum class Quality { Normal, High, Lossless };
+
+// Every present scaled whole into a frame of its own size (--upscale).
+struct Upscale {
+  int width = 0;   // the frame
+  int height = 0;
+  int multiple = 0;  // each back-buffer pixel a multiple x multiple block
+  int left = 0;      // the picture's place in the frame; black around it
+  int top = 0;
+};
+
+// The largest whole multiple of the 320 x 200 back buffer that fits a frame
+// of width x height, centred (a band's odd pixel goes right or below).
+Upscale UpscaleInto(int width, int height);
+
 struct Options {
   Mode mode = Mode::Scene;
   std::string scene;
@@ -55,6 +72,11 @@ struct Options {
   bool fullscreen = false;
   bool audio = true;
   bool quiet = false;
+  Quality quality = Quality::Normal;
+  int chroma = 420;  // 420 or 444, for lossy videos
+  std::optional<Upscale> upscale;
+  // --check instead of --out: run again and compare every frame of `out`.
+  bool check = false;
 };
 
 // Parses argv (without the program name). On failure returns nothing and
@@ -70,6 +92,11 @@ std::optional<Output> OutputFor(const std::string& path);
 inline bool NeedsEncoder(Output output) { return output != Output::Folder; }
 // Videos carry the music; animated pictures do not.
 inline bool IsVideo(Output output) { return output == Output::Mp4 || output == Output::Mkv || output == Output::Webm; }
+// Frames that go to the encoder as 4:2:0, whose 2 x 2 blocks share one colour.
+inline bool IsYuv420(const Options& options) {
+  return (IsVideo(options.output) && options.quality != Quality::Lossless && options.chroma == 420) ||
+         options.output == Output::Webp;
+}
 
 extern const char* const Usage;
 

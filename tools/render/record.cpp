@@ -1,9 +1,9 @@
 #include "record.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <thread>
 
 #include "driver/_chain.h"
@@ -47,6 +47,11 @@ void AudioTrack::CatchUp(std::uint64_t micros) {
   grown_.notify_all();
 }
 
+void AudioTrack::Reserve(std::uint64_t frames) {
+  std::lock_guard<std::mutex> guard(lock_);
+  samples_.reserve(2 * frames);
+}
+
 void AudioTrack::End() {
   std::lock_guard<std::mutex> guard(lock_);
   ended_ = true;
@@ -88,24 +93,21 @@ struct Shot {
 };
 
 // Hands shots from the run's thread to the one that stretches and writes
-// them, a few at a time, recycling their buffers.
+// them, a few at a time, in a ring whose buffers are reused: nothing is
+// allocated per frame once each slot has held a frame.
 class ShotQueue {
  public:
   static constexpr std::size_t Depth = 6;
 
-  Shot TakeEmpty() {
+  // The next free slot, to fill and then Push.
+  Shot& TakeEmpty() {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return full_.size() < Depth; });
-    Shot shot;
-    if (!empty_.empty()) {
-      shot = std::move(empty_.back());
-      empty_.pop_back();
-    }
-    return shot;
+    changed_.wait(guard, [&] { return count_ < Depth; });
+    return ring_[(first_ + count_) % Depth];
   }
-  void Push(Shot shot) {
+  void Push() {
     std::lock_guard<std::mutex> guard(lock_);
-    full_.push_back(std::move(shot));
+    ++count_;
     changed_.notify_all();
   }
   void Close() {
@@ -113,26 +115,25 @@ class ShotQueue {
     closed_ = true;
     changed_.notify_all();
   }
-  // False once closed and drained.
-  bool Pop(Shot& shot) {
+  // The oldest full slot, to read and then Release; null once closed and drained.
+  Shot* Pop() {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return closed_ || !full_.empty(); });
-    if (full_.empty()) return false;
-    shot = std::move(full_.front());
-    full_.pop_front();
-    changed_.notify_all();
-    return true;
+    changed_.wait(guard, [&] { return closed_ || count_ > 0; });
+    return count_ == 0 ? nullptr : &ring_[first_];
   }
-  void Recycle(Shot shot) {
+  void Release() {
     std::lock_guard<std::mutex> guard(lock_);
-    empty_.push_back(std::move(shot));
+    first_ = (first_ + 1) % Depth;
+    --count_;
+    changed_.notify_all();
   }
 
  private:
   std::mutex lock_;
   std::condition_variable changed_;
-  std::deque<Shot> full_;
-  std::vector<Shot> empty_;
+  std::array<Shot, Depth> ring_;
+  std::size_t first_ = 0;  // the oldest full slot
+  std::size_t count_ = 0;  // full slots
   bool closed_ = false;
 };
 
@@ -156,6 +157,8 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   // Escape pending after the last wanted frame ends the run at its next pump step.
   if (last < WholeRunPresents()) headless::AtPresent(last, headless::Key(VK_ESCAPE, true));
 
+  // The track reaches the end of the last frame's refresh, and teardown after it.
+  if (audio != nullptr) audio->Reserve(static_cast<std::uint64_t>(last + RefreshHz) * SamplesPerRefresh);
   static AudioTrack silence;
   if (audio == nullptr) silence.End();
   AudioTrack& track = audio != nullptr ? *audio : silence;
@@ -193,15 +196,16 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   std::atomic<int> lastWritten{0};
   std::thread writer([&] {
     headless::ClientImage client;
-    Shot shot;
-    while (shots.Pop(shot)) {
-      const int bytes = shot.bitsPerPixel / 8;
-      const host::Picture picture{shot.pixels.data(), shot.width, shot.height, shot.width * bytes, shot.bitsPerPixel};
-      if (!failed && sink.Frame(shot.frame, client.Paint(picture, shot.dest, shot.clientWidth, shot.clientHeight), track))
-        lastWritten = shot.frame;
+    while (Shot* shot = shots.Pop()) {
+      const int bytes = shot->bitsPerPixel / 8;
+      const host::Picture picture{shot->pixels.data(), shot->width, shot->height, shot->width * bytes,
+                                  shot->bitsPerPixel};
+      if (!failed && sink.Frame(shot->frame, client.Paint(picture, shot->dest, shot->clientWidth, shot->clientHeight),
+                                track))
+        lastWritten = shot->frame;
       else
         failed = true;
-      shots.Recycle(std::move(shot));
+      shots.Release();
     }
   });
 
@@ -213,7 +217,7 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
     if (audio != nullptr) advance(false);
     if (progress) progress(frame);
     if (!failed && frame <= last && (!options.frames || options.frames->Contains(frame))) {
-      Shot shot = shots.TakeEmpty();
+      Shot& shot = shots.TakeEmpty();
       shot.frame = frame;
       shot.width = picture.width;
       shot.height = picture.height;
@@ -221,12 +225,19 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
       shot.dest = dest;
       shot.clientWidth = clientWidth;
       shot.clientHeight = clientHeight;
+      if (options.upscale) {
+        // The picture whole, at its multiple, in a frame of the asked size.
+        const Upscale& u = *options.upscale;
+        shot.dest = host::Rect{u.left, u.top, picture.width * u.multiple, picture.height * u.multiple};
+        shot.clientWidth = u.width;
+        shot.clientHeight = u.height;
+      }
       const std::size_t row = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.bitsPerPixel / 8);
       shot.pixels.resize(row * static_cast<std::size_t>(picture.height));
       for (int y = 0; y < picture.height; ++y)
         std::memcpy(shot.pixels.data() + row * static_cast<std::size_t>(y),
                     static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch, row);
-      shots.Push(std::move(shot));
+      shots.Push();
     }
     if (!stopping && (failed || (stop && stop()))) {
       stopping = true;

@@ -34,6 +34,8 @@ class AudioTrack {
   void CatchUp(std::uint64_t micros);
   // No more samples will come.
   void End();
+  // Room for `frames` sample frames, so the track grows without moving.
+  void Reserve(std::uint64_t frames);
   // Appends sample frames [from, to) to `out`, waiting until the track has
   // them or has ended. Returns how many it appended.
   std::uint64_t Read(std::uint64_t from, std::uint64_t to, std::vector<float>& out) const;

@@ -1,5 +1,7 @@
 #include "encoder.h"
 
+#include "yuv.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -52,34 +55,43 @@ bool Pipe(int& readEnd, int& writeEnd) {
   return readEnd >= 0 && writeEnd >= 0;
 }
 
-void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
+void AddCodec(std::vector<std::string>& args, const Options& options, bool audio) {
   const auto add = [&](std::initializer_list<const char*> items) { args.insert(args.end(), items.begin(), items.end()); };
-  // 4:2:0 in BT.709, limited range, tagged so: what browsers and phones play.
-  const auto yuv = {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc", "bt709"};
-  switch (output) {
+  const bool high = options.quality == Quality::High;
+  // BT.709, limited range, tagged so; 4:2:0 is what browsers and phones play.
+  const auto yuv = {"-pix_fmt", options.chroma == 444 ? "yuv444p" : "yuv420p", "-colorspace", "bt709",
+                    "-color_primaries", "bt709", "-color_trc", "bt709"};
+  switch (options.output) {
     case Output::Mp4:
-      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"});
-      args.insert(args.end(), yuv.begin(), yuv.end());
-      if (audio) add({"-c:a", "aac", "-b:a", "192k"});
-      add({"-movflags", "+faststart", "-f", "mp4"});
-      break;
     case Output::Mkv:
-      add({"-c:v", "libx264", "-preset", "veryfast", "-crf", "20"});
-      args.insert(args.end(), yuv.begin(), yuv.end());
-      if (audio) add({"-c:a", "flac"});
-      add({"-f", "matroska"});
+      if (options.quality == Quality::Lossless) {
+        // FFV1 keeps RGB as drawn, each frame on its own with a checksum on
+        // every slice: an archive format that any ffmpeg decodes.
+        add({"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "4", "-slicecrc", "1", "-pix_fmt", "bgr0"});
+      } else {
+        add({"-c:v", "libx264", "-preset", high ? "slow" : "veryfast", "-crf", high ? "12" : "20"});
+        args.insert(args.end(), yuv.begin(), yuv.end());
+      }
+      if (audio && options.output == Output::Mp4) add({"-c:a", "aac", "-b:a", high ? "320k" : "192k"});
+      if (audio && options.output == Output::Mkv) add({"-c:a", "flac"});
+      if (options.output == Output::Mp4) add({"-movflags", "+faststart", "-f", "mp4"});
+      else add({"-f", "matroska"});
       break;
     case Output::Webm:
-      add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v", "0"});
+      if (high)
+        add({"-c:v", "libvpx-vp9", "-deadline", "good", "-cpu-used", "4", "-row-mt", "1", "-crf", "15", "-b:v", "0"});
+      else
+        add({"-c:v", "libvpx-vp9", "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-crf", "30", "-b:v", "0"});
       args.insert(args.end(), yuv.begin(), yuv.end());
-      if (audio) add({"-c:a", "libopus", "-b:a", "160k"});
+      if (audio) add({"-c:a", "libopus", "-b:a", high ? "256k" : "160k"});
       add({"-f", "webm"});
       break;
     case Output::Gif:
       add({"-loop", "0", "-f", "gif"});
       break;
     case Output::Webp:
-      add({"-c:v", "libwebp_anim", "-pix_fmt", "yuv420p", "-lossless", "0", "-compression_level", "6", "-quality", "60", "-loop", "0", "-f", "webp"});
+      add({"-c:v", "libwebp_anim", "-pix_fmt", "yuv420p", "-lossless", "0", "-compression_level", "6", "-quality",
+           high ? "90" : "60", "-loop", "0", "-f", "webp"});
       break;
     case Output::Folder:
       break;
@@ -88,37 +100,46 @@ void AddCodec(std::vector<std::string>& args, Output output, bool audio) {
 
 }  // namespace
 
-void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& yuv) {
-  // BT.709 in limited range, 16.16 fixed point: Y = 16 + 219/255 (0.2126 R
-  // + 0.7152 G + 0.0722 B), Cb and Cr 128 + 224/255 of the colour
-  // differences, each chroma sample from the mean of its 2 x 2 pixels.
-  // Pixels beyond an odd edge are black.
-  const int w = width + (width & 1);
-  const int h = height + (height & 1);
-  yuv.assign(static_cast<std::size_t>(w) * h * 3 / 2, 0);
-  std::uint8_t* ys = yuv.data();
-  std::uint8_t* us = ys + static_cast<std::size_t>(w) * h;
-  std::uint8_t* vs = us + static_cast<std::size_t>(w / 2) * (h / 2);
-  const auto at = [&](int x, int y, int c) -> std::int32_t {
-    return x < width && y < height ? rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] : 0;
-  };
-  for (int y = 0; y < h; y += 2) {
-    for (int x = 0; x < w; x += 2) {
-      std::int32_t r4 = 0, g4 = 0, b4 = 0;
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          const std::int32_t r = at(x + dx, y + dy, 0), g = at(x + dx, y + dy, 1), b = at(x + dx, y + dy, 2);
-          ys[static_cast<std::size_t>(y + dy) * w + x + dx] =
-              static_cast<std::uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
-          r4 += r;
-          g4 += g;
-          b4 += b;
-        }
-      const std::size_t c = static_cast<std::size_t>(y / 2) * (w / 2) + x / 2;
-      us[c] = static_cast<std::uint8_t>((-6597 * r4 - 22187 * g4 + 28784 * b4 + (128 << 18) + (1 << 17)) >> 18);
-      vs[c] = static_cast<std::uint8_t>((28784 * r4 - 26148 * g4 - 2636 * b4 + (128 << 18) + (1 << 17)) >> 18);
-    }
-  }
+FrameFormat FormatFor(const Options& options) {
+  if (!IsVideo(options.output) || options.quality == Quality::Lossless) return FrameFormat::Rgb24;
+  return options.chroma == 444 ? FrameFormat::Yuv444 : FrameFormat::Yuv420;
+}
+
+std::pair<int, int> EncodedSize(const Options& options, int width, int height) {
+  if (FormatFor(options) != FrameFormat::Yuv420) return {width, height};
+  return {width + (width & 1), height + (height & 1)};
+}
+
+std::vector<std::string> EncoderArguments(const Options& options, const std::string& ffmpeg, int width, int height,
+                                          bool audio, const std::string& videoIn, const std::string& audioIn,
+                                          const std::string& out) {
+  const FrameFormat format = FormatFor(options);
+  const auto [encodedWidth, encodedHeight] = EncodedSize(options, width, height);
+  const std::string size = std::to_string(encodedWidth) + "x" + std::to_string(encodedHeight);
+  // Every step-th frame of the run, played at the run's pace; a GIF's at
+  // its delays (GifDelay), which are whole hundredths: its frames come in
+  // at that rate, as retiming them later would drop or repeat some.
+  const int step = options.frames ? options.frames->Step() : 1;
+  const std::string rate = options.output == Output::Gif ? "100/" + std::to_string(GifDelay(step))
+                                                         : std::to_string(RefreshHz) + "/" + std::to_string(step);
+  const char* pixels = format == FrameFormat::Rgb24 ? "rgb24" : format == FrameFormat::Yuv444 ? "yuv444p" : "yuv420p";
+  std::vector<std::string> args = {ffmpeg, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
+                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", pixels,
+                                   "-video_size", size, "-framerate", rate, "-thread_queue_size", "64"};
+  if (format != FrameFormat::Rgb24) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
+  args.insert(args.end(), {"-i", videoIn});
+  if (audio)
+    // Raw input needs no probing; a probe would wait for seconds of sound
+    // that the run has not made yet, while we wait to hand over a frame.
+    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
+                             std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", audioIn});
+  if (options.output == Output::Gif)
+    // One palette for the whole picture, made from what changes.
+    args.insert(args.end(),
+                {"-vf", "split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4"});
+  AddCodec(args, options, audio);
+  args.push_back(out);
+  return args;
 }
 
 std::string PartialPath(const std::string& out) {
@@ -243,13 +264,14 @@ bool EncoderSink::Fail(const std::string& what) {
 bool EncoderSink::Start(int width, int height) {
   width_ = width;
   height_ = height;
-  // 4:2:0 needs even sizes: an odd row or column is padded with black.
-  const int paddedWidth = width + (width & 1);
-  const int paddedHeight = height + (height & 1);
-  const bool yuv = IsVideo(options_.output);
-  if (yuv && (paddedWidth != width || paddedHeight != height))
+  format_ = FormatFor(options_);
+  const auto [paddedWidth, paddedHeight] = EncodedSize(options_, width, height);
+  if (paddedWidth != width || paddedHeight != height)
     padding_ = std::to_string(width) + " x " + std::to_string(height) + " padded to " + std::to_string(paddedWidth) +
                " x " + std::to_string(paddedHeight);
+  // Sized once: the frames that follow convert into it.
+  if (format_ == FrameFormat::Yuv420) yuv_.resize(Yuv420Bytes(width, height));
+  if (format_ == FrameFormat::Yuv444) yuv_.resize(static_cast<std::size_t>(width) * height * 3);
 
   int videoRead = -1;
   int audioRead = -1;
@@ -260,32 +282,10 @@ bool EncoderSink::Start(int width, int height) {
   logFd_ = HighFd(::dup(::fileno(log)));
   std::fclose(log);
 
-  // Videos arrive as 4:2:0 made here, beside the run, rather than in the
-  // encoder's process; animated pictures as RGB.
-  const std::string size = yuv ? std::to_string(paddedWidth) + "x" + std::to_string(paddedHeight)
-                               : std::to_string(width) + "x" + std::to_string(height);
-  // Every step-th frame of the run, played at the run's pace; a GIF's at
-  // its delays (GifDelay), which are whole hundredths: its frames come in
-  // at that rate, as retiming them later would drop or repeat some.
-  const int step = options_.frames ? options_.frames->Step() : 1;
-  const std::string rate = options_.output == Output::Gif ? "100/" + std::to_string(GifDelay(step))
-                                                          : std::to_string(RefreshHz) + "/" + std::to_string(step);
-  std::vector<std::string> args = {ffmpeg_, "-hide_banner", "-nostdin", "-loglevel", "error", "-y",
-                                   "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo", "-pix_fmt", yuv ? "yuv420p" : "rgb24", "-video_size", size, "-framerate", rate, "-thread_queue_size", "64"};
-  if (yuv) args.insert(args.end(), {"-color_range", "tv", "-colorspace", "bt709"});
-  args.insert(args.end(), {"-i", "pipe:0"});
-  if (withAudio_)
-    // Raw input needs no probing; a probe would wait for seconds of sound
-    // that the run has not made yet, while we wait to hand over a frame.
-    args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
-                             std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", "pipe:3"});
-  std::string filter;
-  if (options_.output == Output::Gif)
-    // One palette for the whole picture, made from what changes.
-    filter = "split[a][b];[a]palettegen=stats_mode=diff[p];[b][p]paletteuse=dither=bayer:bayer_scale=4";
-  if (!filter.empty()) args.insert(args.end(), {"-vf", filter});
-  AddCodec(args, options_.output, withAudio_);
-  args.push_back(partial_);
+  // Videos arrive as planes made here, beside the run, rather than in the
+  // encoder's process; animated pictures and lossless video as RGB.
+  std::vector<std::string> args =
+      EncoderArguments(options_, ffmpeg_, width, height, withAudio_, "pipe:0", "pipe:3", partial_);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -399,17 +399,38 @@ bool EncoderSink::WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame) 
   return true;
 }
 
+namespace {
+
+// The frame as it goes to the encoder: `rgb` itself, or its planes in `yuv`.
+const std::uint8_t* Encoded(FrameFormat format, const std::vector<std::uint8_t>& rgb, int width, int height,
+                            std::vector<std::uint8_t>& yuv, std::size_t& bytes) {
+  switch (format) {
+    case FrameFormat::Yuv420:
+      ToYuv420(rgb.data(), width, height, yuv.data());
+      break;
+    case FrameFormat::Yuv444:
+      ToYuv444(rgb.data(), width, height, yuv.data());
+      break;
+    case FrameFormat::Rgb24:
+      bytes = rgb.size();
+      return rgb.data();
+  }
+  bytes = yuv.size();
+  return yuv.data();
+}
+
+}  // namespace
+
 bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
+  std::size_t bytes = 0;
   if (pid_ < 0) {
     startFrame_ = wholeRun_ ? 0 : frame;
     if (!Start(image.clientWidth, image.clientHeight)) return false;
     if (wholeRun_) {
       // The client area before the first present: the window's black background.
-      std::vector<std::uint8_t> black(image.rgb.size(), 0);
-      if (IsVideo(options_.output)) {
-        ToYuv420(std::vector<std::uint8_t>(image.rgb.size(), 0), width_, height_, black);
-      }
-      if (!Send(videoFd_, black.data(), black.size())) return FailStopped();
+      const std::vector<std::uint8_t> black(image.rgb.size(), 0);
+      const std::uint8_t* data = Encoded(format_, black, width_, height_, yuv_, bytes);
+      if (!Send(videoFd_, data, bytes)) return FailStopped();
       ++framesWritten_;
     }
   }
@@ -421,14 +442,8 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
   // reads pictures again, while a frame larger than the video pipe waits
   // for it to read them.
   if (!WriteAudio(audio, static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh)) return FailStopped();
-  const std::vector<std::uint8_t>* bytes = &image.rgb;
-  if (IsVideo(options_.output)) {
-    ToYuv420(image.rgb, width_, height_, yuv_);
-    bytes = &yuv_;
-  }
-  if (!Send(videoFd_, bytes->data(), bytes->size())) {
-    return FailStopped();
-  }
+  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, yuv_, bytes);
+  if (!Send(videoFd_, data, bytes)) return FailStopped();
   ++framesWritten_;
   return true;
 }

@@ -5,15 +5,28 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "record.h"
 
 namespace render {
 
-// `rgb` (width x height, 3 bytes a pixel) as 4:2:0 planes in BT.709's
-// limited range, an odd width or height padded with black to even.
-void ToYuv420(const std::vector<std::uint8_t>& rgb, int width, int height, std::vector<std::uint8_t>& yuv);
+// How frames go to the encoder: RGB for what is lossless or has no chroma
+// (animated pictures), else the video's own planes, made here.
+enum class FrameFormat { Rgb24, Yuv420, Yuv444 };
+FrameFormat FormatFor(const Options& options);
+
+// The size frames of width x height go to the encoder at: 4:2:0 needs even
+// sizes, an odd row or column padded with black.
+std::pair<int, int> EncodedSize(const Options& options, int width, int height);
+
+// ffmpeg's whole command line for `options`' output: video frames of
+// width x height (as FormatFor gives them) read from `videoIn`, the music
+// (with `audio`) as 32-bit float stereo from `audioIn`, written to `out`.
+std::vector<std::string> EncoderArguments(const Options& options, const std::string& ffmpeg, int width, int height,
+                                          bool audio, const std::string& videoIn, const std::string& audioIn,
+                                          const std::string& out);
 
 // The ffmpeg on PATH, or empty.
 std::string FindFfmpeg();
@@ -95,7 +108,8 @@ class EncoderSink : public FrameSink {
   std::string padding_;
   int exitStatus_ = 0;
   std::vector<float> samples_;  // the next part of the track to hand over
-  std::vector<std::uint8_t> yuv_;  // a video frame as it goes to the encoder
+  FrameFormat format_ = FrameFormat::Rgb24;
+  std::vector<std::uint8_t> yuv_;  // a video frame as it goes to the encoder, sized once
 };
 
 }  // namespace render

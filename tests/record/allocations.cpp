@@ -1,0 +1,18 @@
+#include "allocations.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local long long allocations = 0;
+}  // namespace
+
+long long AllocationsOnThisThread() { return allocations; }
+
+void* operator new(std::size_t size) {
+  ++allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }

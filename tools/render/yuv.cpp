@@ -1,0 +1,176 @@
+#include "yuv.h"
+
+namespace render {
+
+namespace {
+
+// One pixel's luma, and a 2 x 2 block's chroma from the sums of its four
+// pixels (0..1020 each). The vector loop reaches the same integers.
+inline std::uint8_t Luma(std::int32_t r, std::int32_t g, std::int32_t b) {
+  return static_cast<std::uint8_t>((11966 * r + 40254 * g + 4064 * b + (16 << 16) + (1 << 15)) >> 16);
+}
+inline std::uint8_t BlueDifference(std::int32_t r4, std::int32_t g4, std::int32_t b4) {
+  return static_cast<std::uint8_t>((-6597 * r4 - 22187 * g4 + 28784 * b4 + (128 << 18) + (1 << 17)) >> 18);
+}
+inline std::uint8_t RedDifference(std::int32_t r4, std::int32_t g4, std::int32_t b4) {
+  return static_cast<std::uint8_t>((28784 * r4 - 26148 * g4 - 2636 * b4 + (128 << 18) + (1 << 17)) >> 18);
+}
+
+// The 2 x 2 blocks of one row pair from column `x` (even) to the padded
+// width `w`; `row1` null and columns from `width` on are black.
+void PairScalar(const std::uint8_t* row0, const std::uint8_t* row1, int x, int width, int w, std::uint8_t* y0,
+                std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v) {
+  for (; x < w; x += 2) {
+    std::int32_t r4 = 0, g4 = 0, b4 = 0;
+    for (int dy = 0; dy < 2; ++dy) {
+      const std::uint8_t* row = dy == 0 ? row0 : row1;
+      std::uint8_t* ys = dy == 0 ? y0 : y1;
+      for (int dx = 0; dx < 2; ++dx) {
+        const bool inside = row != nullptr && x + dx < width;
+        const std::int32_t r = inside ? row[(x + dx) * 3] : 0;
+        const std::int32_t g = inside ? row[(x + dx) * 3 + 1] : 0;
+        const std::int32_t b = inside ? row[(x + dx) * 3 + 2] : 0;
+        ys[x + dx] = Luma(r, g, b);
+        r4 += r;
+        g4 += g;
+        b4 += b;
+      }
+    }
+    u[x / 2] = BlueDifference(r4, g4, b4);
+    v[x / 2] = RedDifference(r4, g4, b4);
+  }
+}
+
+#if DEMO_HAVE_SSE2
+// 16-bit lanes alternating `low` and `high`: the coefficients of a pair.
+inline __m128i Pairs(short low, short high) {
+  return _mm_set_epi16(high, low, high, low, high, low, high, low);
+}
+
+// 32 RGB pixels (96 bytes) as their 8-bit planes: c[0..1] red, c[2..3]
+// green, c[4..5] blue. Five rounds of interleaving the first half of the
+// registers with the second take every third byte together.
+inline void Deinterleave32(const std::uint8_t* p, __m128i c[6]) {
+  for (int k = 0; k < 6; ++k) c[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+  for (int round = 0; round < 5; ++round) {
+    const __m128i t0 = _mm_unpacklo_epi8(c[0], c[3]), t1 = _mm_unpackhi_epi8(c[0], c[3]);
+    const __m128i t2 = _mm_unpacklo_epi8(c[1], c[4]), t3 = _mm_unpackhi_epi8(c[1], c[4]);
+    const __m128i t4 = _mm_unpacklo_epi8(c[2], c[5]), t5 = _mm_unpackhi_epi8(c[2], c[5]);
+    c[0] = t0, c[1] = t1, c[2] = t2, c[3] = t3, c[4] = t4, c[5] = t5;
+  }
+}
+
+// Luma of 16 pixels. The coefficients halved (all are even) fit 16 bits, and
+// (b, 33) x (2032, 16384) carries the rounding constant: (16 << 16) + (1 << 15)
+// is 2 x 33 x 16384.
+inline __m128i Luma16(__m128i r, __m128i g, __m128i b) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i rg = Pairs(5983, 20127);
+  const __m128i bk = Pairs(2032, 16384);
+  const __m128i k33 = _mm_set1_epi8(33);
+  const auto four = [&](__m128i pairs, __m128i blues) {
+    return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, rg), _mm_madd_epi16(blues, bk)), 15);
+  };
+  const __m128i rgLow = _mm_unpacklo_epi8(r, g), rgHigh = _mm_unpackhi_epi8(r, g);
+  const __m128i bLow = _mm_unpacklo_epi8(b, k33), bHigh = _mm_unpackhi_epi8(b, k33);
+  const __m128i y0 = four(_mm_unpacklo_epi8(rgLow, zero), _mm_unpacklo_epi8(bLow, zero));
+  const __m128i y1 = four(_mm_unpackhi_epi8(rgLow, zero), _mm_unpackhi_epi8(bLow, zero));
+  const __m128i y2 = four(_mm_unpacklo_epi8(rgHigh, zero), _mm_unpacklo_epi8(bHigh, zero));
+  const __m128i y3 = four(_mm_unpackhi_epi8(rgHigh, zero), _mm_unpackhi_epi8(bHigh, zero));
+  return _mm_packus_epi16(_mm_packs_epi32(y0, y1), _mm_packs_epi32(y2, y3));
+}
+
+// The sums of 2 x 2 blocks of one channel over 8 columns of two rows (8-bit
+// halves widened), one in the low half of each 32-bit lane.
+inline __m128i BlockSums(__m128i top, __m128i bottom) {
+  const __m128i s = _mm_add_epi16(top, bottom);
+  return _mm_add_epi32(_mm_and_si128(s, _mm_set1_epi32(0xFFFF)), _mm_srli_epi32(s, 16));
+}
+
+// Chroma of 4 blocks from their sums: (r4, g4) and (b4, 2056) pairs, the
+// second carrying the rounding constant (128 << 18) + (1 << 17) = 2056 x 16384.
+inline void Chroma4(__m128i r4, __m128i g4, __m128i b4, __m128i& cb, __m128i& cr) {
+  const __m128i rg = _mm_or_si128(r4, _mm_slli_epi32(g4, 16));
+  const __m128i bk = _mm_or_si128(b4, Pairs(0, 2056));
+  cb = _mm_srai_epi32(
+      _mm_add_epi32(_mm_madd_epi16(rg, Pairs(-6597, -22187)), _mm_madd_epi16(bk, Pairs(28784, 16384))), 18);
+  cr = _mm_srai_epi32(
+      _mm_add_epi32(_mm_madd_epi16(rg, Pairs(28784, -26148)), _mm_madd_epi16(bk, Pairs(-2636, 16384))), 18);
+}
+
+// 32 columns of a row pair: 64 luma samples and 16 of each chroma.
+inline void Block32(const std::uint8_t* row0, const std::uint8_t* row1, std::uint8_t* y0, std::uint8_t* y1,
+                    std::uint8_t* u, std::uint8_t* v) {
+  __m128i a[6], b[6];
+  Deinterleave32(row0, a);
+  Deinterleave32(row1, b);
+  for (int half = 0; half < 2; ++half) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y0 + 16 * half), Luma16(a[half], a[2 + half], a[4 + half]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(y1 + 16 * half), Luma16(b[half], b[2 + half], b[4 + half]));
+  }
+  const __m128i zero = _mm_setzero_si128();
+  __m128i cb[4], cr[4];
+  for (int q = 0; q < 4; ++q) {  // 8 columns each
+    const int reg = q / 2;
+    const auto widen = [&](__m128i x) {
+      return q % 2 == 0 ? _mm_unpacklo_epi8(x, zero) : _mm_unpackhi_epi8(x, zero);
+    };
+    Chroma4(BlockSums(widen(a[reg]), widen(b[reg])), BlockSums(widen(a[2 + reg]), widen(b[2 + reg])),
+            BlockSums(widen(a[4 + reg]), widen(b[4 + reg])), cb[q], cr[q]);
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u),
+                   _mm_packus_epi16(_mm_packs_epi32(cb[0], cb[1]), _mm_packs_epi32(cb[2], cb[3])));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v),
+                   _mm_packus_epi16(_mm_packs_epi32(cr[0], cr[1]), _mm_packs_epi32(cr[2], cr[3])));
+}
+#endif
+
+}  // namespace
+
+std::size_t Yuv420Bytes(int width, int height) {
+  const std::size_t w = static_cast<std::size_t>(width + (width & 1));
+  const std::size_t h = static_cast<std::size_t>(height + (height & 1));
+  return w * h * 3 / 2;
+}
+
+void ToYuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv, Loops loops) {
+  const int w = width + (width & 1);
+  const int h = height + (height & 1);
+  const std::size_t row = static_cast<std::size_t>(width) * 3;
+  std::uint8_t* ys = yuv;
+  std::uint8_t* us = ys + static_cast<std::size_t>(w) * h;
+  std::uint8_t* vs = us + static_cast<std::size_t>(w / 2) * (h / 2);
+  for (int y = 0; y < h; y += 2) {
+    const std::uint8_t* row0 = rgb + row * static_cast<std::size_t>(y);
+    const std::uint8_t* row1 = y + 1 < height ? row0 + row : nullptr;
+    std::uint8_t* y0 = ys + static_cast<std::size_t>(y) * w;
+    std::uint8_t* y1 = y0 + w;
+    std::uint8_t* u = us + static_cast<std::size_t>(y / 2) * (w / 2);
+    std::uint8_t* v = vs + static_cast<std::size_t>(y / 2) * (w / 2);
+    int x = 0;
+#if DEMO_HAVE_SSE2
+    if (loops == Loops::Vector && row1 != nullptr)
+      for (; x + 32 <= width; x += 32)
+        Block32(row0 + 3 * x, row1 + 3 * x, y0 + x, y1 + x, u + x / 2, v + x / 2);
+#else
+    (void)loops;
+#endif
+    PairScalar(row0, row1, x, width, w, y0, y1, u, v);
+  }
+}
+
+void ToYuv444(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv) {
+  const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  std::uint8_t* ys = yuv;
+  std::uint8_t* us = ys + n;
+  std::uint8_t* vs = us + n;
+  for (std::size_t i = 0; i < n; ++i, rgb += 3) {
+    const std::int32_t r = rgb[0], g = rgb[1], b = rgb[2];
+    // A pixel is a block of four equal ones: the same integers as 4:2:0.
+    ys[i] = Luma(r, g, b);
+    us[i] = BlueDifference(4 * r, 4 * g, 4 * b);
+    vs[i] = RedDifference(4 * r, 4 * g, 4 * b);
+  }
+}
+
+}  // namespace render
