@@ -20,6 +20,22 @@ inline std::uint8_t RedDifference(std::int32_t r4, std::int32_t g4, std::int32_t
 // width `w`; `row1` null and columns from `width` on are black.
 void PairScalar(const std::uint8_t* row0, const std::uint8_t* row1, int x, int width, int w, std::uint8_t* y0,
                 std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v) {
+  // Whole blocks first, read without a bound.
+  if (row1 != nullptr) {
+    for (; x + 2 <= width; x += 2) {
+      const std::uint8_t* a = row0 + 3 * x;
+      const std::uint8_t* b = row1 + 3 * x;
+      y0[x] = Luma(a[0], a[1], a[2]);
+      y0[x + 1] = Luma(a[3], a[4], a[5]);
+      y1[x] = Luma(b[0], b[1], b[2]);
+      y1[x + 1] = Luma(b[3], b[4], b[5]);
+      const std::int32_t r4 = a[0] + a[3] + b[0] + b[3];
+      const std::int32_t g4 = a[1] + a[4] + b[1] + b[4];
+      const std::int32_t b4 = a[2] + a[5] + b[2] + b[5];
+      u[x / 2] = BlueDifference(r4, g4, b4);
+      v[x / 2] = RedDifference(r4, g4, b4);
+    }
+  }
   for (; x < w; x += 2) {
     std::int32_t r4 = 0, g4 = 0, b4 = 0;
     for (int dy = 0; dy < 2; ++dy) {
