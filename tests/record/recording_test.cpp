@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -183,14 +184,28 @@ TEST_F(RecordingTest, EachContainerHasItsCodecsAndAnOddHeightIsPadded) {
       {"full-sound.mkv", "--fullscreen --screen 1920x1080 --frames 1-3", {"codec_name=flac", "width=1920", "height=1080"}},
       {"full-sound.webm", "--fullscreen --frames 1-3", {"codec_name=vp9", "codec_name=opus", "width=1280"}},
       {"pictures.gif", "--frames 1-3,2000-2002", {"codec_name=gif", "width=640", "height=400", "nb_read_frames=6"}},
+      // The qualities and chromas: see the flag table in --help.
+      {"high.mp4", "--quality high --frames 1-30", {"codec_name=h264", "pix_fmt=yuv420p", "codec_name=aac"}},
+      {"full.mp4", "--chroma 444 --no-audio --frames 1-6", {"codec_name=h264", "pix_fmt=yuv444p"}},
+      {"full.mkv", "--chroma 444 --quality high --frames 1-6", {"pix_fmt=yuv444p", "codec_name=flac"}},
+      {"full.webm", "--chroma 444 --frames 1-6", {"codec_name=vp9", "pix_fmt=yuv444p", "codec_name=opus"}},
+      {"high.webm", "--quality high --frames 1-6", {"codec_name=vp9", "pix_fmt=yuv420p"}},
+      {"kept.mkv", "--quality lossless --frames 1-6", {"codec_name=ffv1", "pix_fmt=bgr0", "codec_name=flac"}},
+      {"up.mp4", "--upscale 3840x2160 --no-audio --frames 1-3", {"width=3840", "height=2160", "pix_fmt=yuv420p"}},
+      {"up.mkv", "--upscale 2560x1440 --chroma 444 --no-audio --frames 1-3", {"width=2560", "height=1440"}},
+      {"up.gif", "--upscale 1000x700 --frames 1-3", {"width=1000", "height=700", "nb_read_frames=3"}},
   };
   for (const auto& c : cases) {
     const fs::path file = dir_ / c.name;
     const Outcome run = Render(std::string("--all ") + c.arguments + " --out " + file.string());
     ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
-    const std::string probe = Probe(file, "stream=codec_name,width,height,nb_read_frames", "-count_frames");
+    const std::string probe = Probe(file, "stream=codec_name,width,height,pix_fmt,nb_read_frames", "-count_frames");
     for (const char* line : c.probed) EXPECT_TRUE(Contains(probe, line)) << c.name << ": " << line << " in\n" << probe;
   }
+  // High quality keeps more of the same frames than normal.
+  ASSERT_EQ(Render("--all --frames 1-30 --out " + (dir_ / "normal.mp4").string()).code, 0);
+  EXPECT_GT(fs::file_size(dir_ / "high.mp4"), fs::file_size(dir_ / "normal.mp4") * 3 / 2);
+
   // 1024 x 600 gives a 640 x 375 client; the summary says it was padded.
   EXPECT_EQ(Render("--all --screen 1024x600 --no-audio --quiet --frames 1 --out " + (dir_ / "q.mp4").string()).out, "");
   EXPECT_TRUE(Contains(Render("--all --screen 1024x600 --no-audio --frames 1 --out " + (dir_ / "p.mp4").string()).out,
@@ -273,6 +288,23 @@ TEST_F(RecordingTest, RefusalsAreOneLineAndExitCode2WithNothingWritten) {
       {"--frames 1 --out " + folder, ""},
       {"--all --out " + video, "PATH=/nonexistent"},
       {"--all --frames 1-3 --out " + (dir_ / "out.gif").string(), "PATH=/nonexistent"},
+      // The qualities, chromas and upscales that an output cannot take.
+      {"--all --quality best --out " + video, ""},
+      {"--all --chroma 422 --out " + video, ""},
+      {"--all --quality lossless --out " + video, ""},
+      {"--all --quality lossless --out " + (dir_ / "out.webm").string(), ""},
+      {"--all --quality high --out " + (dir_ / "out.gif").string(), ""},
+      {"--all --quality normal --out " + folder, ""},
+      {"--all --chroma 444 --out " + (dir_ / "out.gif").string(), ""},
+      {"--all --chroma 444 --quality lossless --out " + (dir_ / "out.mkv").string(), ""},
+      {"--all --upscale 1920x1080 --out " + video, ""},
+      {"--all --upscale 3840x2160 --fullscreen --out " + video, ""},
+      {"--all --upscale 3840x2160 --screen 1920x1080 --out " + folder, ""},
+      {"--all --upscale 10000x2160 --out " + folder, ""},
+      {"--scene bump --frames 1 --upscale 3840x2160 --out " + folder, ""},
+      {"--all --check " + (dir_ / "missing.mkv").string(), ""},
+      {"--all --check " + video, ""},
+      {"--all --check " + folder, ""},
   };
   for (const auto& c : cases) {
     const Outcome run = Render(c.arguments, c.environment);
@@ -529,7 +561,11 @@ TEST_F(RecordingTest, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
                  {"--screen", "optional, default 1280x800"},
                  {"--fullscreen", "optional, default off"},
                  {"--no-audio", "optional, default off"},
-                 {"--quiet", "optional, default off"}};
+                 {"--quiet", "optional, default off"},
+                 {"--upscale", "optional, default off"},
+                 {"--quality", "optional, default normal"},
+                 {"--chroma", "optional, default 420"},
+                 {"--check", "optional, default off"}};
   for (const auto& o : options) {
     std::string start = o.option;
     start.insert(0, 1, '\n');
@@ -537,6 +573,135 @@ TEST_F(RecordingTest, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
     const std::size_t line = help.find(start);
     ASSERT_NE(line, std::string::npos) << o.option << " has no line of its own in\n" << help;
     EXPECT_TRUE(Contains(help.substr(line, help.find('\n', line + 1) - line), o.says)) << o.option;
+  }
+  // The table of what each output takes, one row a quality.
+  for (const char* row : {"\n  normal     x           H.264 CRF 20", "\n  lossless   PNG         x             FFV1 RGB"})
+    EXPECT_TRUE(Contains(help, row)) << row;
+}
+
+// A lossless recording of a stretch of presents (the bump's last frames, its
+// black frame and the bars' first) holds them byte for byte at both
+// depths: decoded by ffmpeg, the .mkv equals the folder of PNG pictures
+// of another run, and --check finds every frame equal; it finds a lossy
+// file, another depth, a missing picture and a frame count that differs.
+TEST_F(RecordingTest, ALosslessRecordingHoldsThePresentsByteForByteAndTheCheckSaysSo) {
+  for (const char* depth : {"16", "32"}) {
+    const std::string common = std::string("--all --frames 1015-1030 --depth ") + depth;
+    const fs::path video = dir_ / (std::string("kept-") + depth + ".mkv");
+    const fs::path folder = dir_ / (std::string("kept-") + depth);
+    ASSERT_EQ(Render(common + " --quality lossless --out " + video.string()).code, 0) << depth;
+    ASSERT_EQ(Render(common + " --out " + folder.string()).code, 0) << depth;
+
+    // The video's frames, decoded to RGB, against the pictures.
+    const fs::path raw = dir_ / "frames.rgb";
+    ASSERT_EQ(std::system(("ffmpeg -v error -i " + video.string() + " -f rawvideo -pix_fmt rgb24 " + raw.string()).c_str()), 0);
+    const std::string decoded = ReadText(raw);
+    fs::remove(raw);
+    constexpr std::size_t FrameBytes = 640 * 400 * 3;
+    ASSERT_EQ(decoded.size(), 16 * FrameBytes) << depth;
+    int blackFrames = 0;
+    for (int f = 1015; f <= 1030; ++f) {
+      int w = 0;
+      int h = 0;
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%05d.png", f);
+      const std::vector<std::uint8_t> picture = ReadPng(folder / name, w, h);
+      ASSERT_EQ(picture.size(), FrameBytes) << name;
+      const char* frame = decoded.data() + (f - 1015) * FrameBytes;
+      EXPECT_EQ(std::memcmp(frame, picture.data(), FrameBytes), 0) << "frame " << f << ", depth " << depth;
+      blackFrames += std::all_of(picture.begin(), picture.end(), [](std::uint8_t v) { return v == 0; });
+    }
+    EXPECT_EQ(blackFrames, 1) << "the bump's black frame, 1022, and no other";
+
+    for (const fs::path& kept : {video, folder}) {
+      const Outcome check = Render(common + " --check " + kept.string());
+      EXPECT_EQ(check.code, 0) << check.err;
+      EXPECT_TRUE(Contains(check.out, "all 16 frames of " + kept.string() + " (640 x 400) equal the run's")) << check.out;
+    }
+  }
+  const std::string common = "--all --frames 1015-1030";
+  const fs::path lossy = dir_ / "lossy.mkv";
+  ASSERT_EQ(Render(common + " --out " + lossy.string()).code, 0);
+  const fs::path kept = dir_ / "kept-32.mkv";
+  fs::remove(dir_ / "kept-32" / "frame-01020.png");
+  const struct {
+    std::string arguments;
+    std::string says;
+  } mismatches[] = {
+      {common + " --check " + lossy.string(), "16 frames of " + lossy.string() + " differ"},
+      {common + " --depth 16 --check " + kept.string(), " differ from the run's; frame 1015 differs in "},
+      {"--all --frames 1015-1029 --check " + kept.string(), "holds more frames than the run's"},
+      {"--all --frames 1015-1031 --check " + kept.string(), "ends before frame 1031"},
+      {"--all --frames 1015-1030 --screen 1024x768 --check " + kept.string(), "holds 640 x 400 frames, the run 640 x 480"},
+      {common + " --check " + (dir_ / "kept-32").string(), "has no frame-01020.png"},
+  };
+  for (const auto& m : mismatches) {
+    const Outcome check = Render(m.arguments);
+    EXPECT_EQ(check.code, 1) << m.arguments;
+    EXPECT_EQ(Lines(check.err), 1) << check.err;
+    EXPECT_TRUE(Contains(check.err, m.says)) << m.arguments << ": " << check.err;
+  }
+}
+
+// --upscale: the back buffer as --scene draws it, each pixel a multiple x
+// multiple block, centred on black, in the pictures and (4:4:4 and lossless
+// keeping every pixel, 4:2:0 each even block) in the videos.
+TEST_F(RecordingTest, AnUpscaleShowsEveryBackBufferPixelAsASquareBlockCentredOnBlack) {
+  ASSERT_EQ(Render("--scene bars --frames 300 --out " + dir_.string()).code, 0);
+  int bw = 0;
+  int bh = 0;
+  const std::vector<std::uint8_t> back = ReadPng(dir_ / "bars-300.png", bw, bh);
+  ASSERT_EQ(bw * bh, 320 * 200);
+  const struct {
+    const char* size;
+    int width, height, multiple, left, top;
+    const char* out;  // the output's name, decoded to a picture
+  } cases[] = {{"3840x2160", 3840, 2160, 10, 320, 80, "frames"},
+               {"1000x700", 1000, 700, 3, 20, 50, "frames"},
+               {"1302x800", 1302, 800, 4, 11, 0, "up.mkv --quality lossless --no-audio"},
+               {"1920x1080", 1920, 1080, 5, 160, 40, "up.mkv --chroma 444 --quality high --no-audio"},
+               {"2560x1600", 2560, 1600, 8, 0, 0, "up.mp4 --quality high --no-audio"}};
+  for (const auto& c : cases) {
+    const std::string out = c.out;
+    const fs::path target = dir_ / out.substr(0, out.find(' '));
+    fs::remove_all(target);
+    const Outcome run = Render(std::string("--all --frames 1322 --upscale ") + c.size + " --out " +
+                               (dir_ / out).string());
+    ASSERT_EQ(run.code, 0) << c.size << ": " << run.err;
+    fs::path picture = target / "frame-01322.png";
+    if (target.extension() != "") {
+      picture = dir_ / "decoded.png";
+      fs::remove(picture);
+      ASSERT_EQ(std::system(("ffmpeg -v error -i " + target.string() + " -frames:v 1 " + picture.string()).c_str()), 0);
+    }
+    int w = 0;
+    int h = 0;
+    const std::vector<std::uint8_t> rgb = ReadPng(picture, w, h);
+    ASSERT_EQ(w, c.width) << c.size;
+    ASSERT_EQ(h, c.height) << c.size;
+    // A lossy video is near: its samples under a fifth to a quarter of a
+    // step off on the mean, where the same blocks one pixel aside are half a
+    // step and more; the pictures and lossless video exactly.
+    const bool lossy = Contains(out, "high");
+    long long off = 0;
+    long long total = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const int px = x - c.left;
+        const int py = y - c.top;
+        const bool inside = px >= 0 && py >= 0 && px < 320 * c.multiple && py < 200 * c.multiple;
+        for (int i = 0; i < 3; ++i) {
+          const int want = inside ? back[(static_cast<std::size_t>(py / c.multiple) * 320 + px / c.multiple) * 3 + i] : 0;
+          const int got = rgb[(static_cast<std::size_t>(y) * w + x) * 3 + i];
+          off += got != want;
+          total += std::abs(got - want);
+        }
+      }
+    const double mean = static_cast<double>(total) / (static_cast<double>(w) * h * 3);
+    if (lossy)
+      EXPECT_LT(mean, 0.35) << c.size << " " << c.out;
+    else
+      EXPECT_EQ(off, 0) << c.size << " " << c.out;
   }
 }
 
