@@ -288,9 +288,10 @@ class ConvertingSink : public render::FrameSink {
   bool Finish(int, const render::AudioTrack&) override { return true; }
 };
 
-// Every frame of the run at both depths, and frames of an odd client
+// Every frame of the run at both depths (left out under memcheck with the
+// other whole runs), and frames of an odd client
 // (640 x 375), the full screen and an upscale.
-TEST(Recording, TheFastConversionGivesThePlainOnesBytesOnEveryFrameOfTheRun) {
+TEST(Recording, TheWholeRunAndOddClientsConvertToThePlainConversionsBytes) {
   struct Case {
     int depth;
     const char* frames;
