@@ -276,12 +276,21 @@ TEST(Recording, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
   }
 }
 
-// What the converter sees of a run, converted both ways.
+// What the converter sees of a run, converted both ways: every frame, or in
+// an unoptimised build (the sanitizers', where the plain conversion of two
+// whole runs would take minutes) every `sparse`-th; the release build
+// converts them all.
+#ifdef __OPTIMIZE__
+constexpr int Sparse = 1;
+#else
+constexpr int Sparse = 10;
+#endif
 class ConvertingSink : public render::FrameSink {
  public:
   int frames = 0;
+  int sparse = 1;
   bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
-    ++frames;
+    if (frames++ % sparse != 0) return true;
     ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, "frame " + std::to_string(frame));
     return !testing::Test::HasFatalFailure();
   }
@@ -310,6 +319,7 @@ TEST(Recording, TheWholeRunAndOddClientsConvertToThePlainConversionsBytes) {
     if (*c.frames != '\0') options.frames = render::FrameList::Parse(c.frames);
     c.set(options);
     ConvertingSink sink;
+    sink.sparse = options.frames ? 1 : Sparse;
     const render::RecordOutcome outcome = render::Record(options, sink, nullptr, {}, {});
     ASSERT_FALSE(outcome.failed) << c.depth << " " << c.frames;
     EXPECT_EQ(sink.frames, options.frames ? options.frames->Count() : WholeRun);
@@ -337,6 +347,7 @@ class CountingSink : public render::FrameSink {
 
 TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
   if (render::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
+  if (!CountingAllocations()) GTEST_SKIP() << "the address sanitizer keeps its own operator new";
   const fs::path old = fs::current_path();
   const fs::path dir = fs::temp_directory_path() / ("record-test-alloc-" + std::to_string(::getpid()));
   fs::remove_all(dir);
