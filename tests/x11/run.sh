@@ -644,6 +644,27 @@ wl_shot() {
   [ -n "$png" ] && convert "$png" -depth 8 "rgb:$work/$1.rgb" 2>/dev/null
 }
 
+# wl_key KEYS CODE: KEYS pressed in weston's window until the demo has been
+# sent the press of evdev key CODE (28 Enter, 1 Escape), as its record of
+# what it was sent shows. On a loaded machine the X focus may not yet be on
+# weston's window: a key lost on its way there is pressed again, never one
+# the demo got.
+wl_key() {
+  local keys=$1 code=$2 pattern before _try _wait
+  pattern="wl_keyboard@[0-9]+\.key\([0-9]+, [0-9]+, $code, 1\)"
+  for _try in 1 2 3 4 5; do
+    before=$(grep -cE "$pattern" "$work/demo.$wl_tag.protocol")
+    DISPLAY=$wl_display xdotool key --clearmodifiers $keys
+    for _wait in $(seq 20); do
+      [ "$(grep -cE "$pattern" "$work/demo.$wl_tag.protocol")" -gt "$before" ] && return 0
+      sleep 0.1
+    done
+    DISPLAY=$wl_display timeout 3 xdotool windowactivate --sync "$weston_window" 2>/dev/null ||
+      DISPLAY=$wl_display timeout 3 xdotool windowfocus --sync "$weston_window" 2>/dev/null
+  done
+  return 1
+}
+
 # wl_check_window NAME SHOT WANT_W WANT_H: the window on the shot is WANT_W x
 # WANT_H physical pixels and shows a bump frame exactly (three tries, as for
 # X11). Sets WL_RECT.
@@ -695,6 +716,11 @@ wayland_case() {
   fi
   local weston_window
   weston_window=$(DISPLAY=$wl_display timeout 10 xdotool search --sync --onlyvisible --name '^Weston Compositor' | head -1)
+  # weston's pointer starts in the middle of its output, where the window
+  # opens and the cursor would be drawn into the screenshots: it goes to the
+  # output's bottom right corner, on the desktop, where the window checks
+  # do not see a cursor's few pixels.
+  DISPLAY=$wl_display xdotool mousemove --window "$weston_window" --sync $((WL_W - 2)) $((WL_H - 2)) 2>/dev/null
   # The Wayland client's own record of its requests gives the title it set.
   (cd "$(dirname "$demo")" && exec env -u DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$wl_runtime" \
     WAYLAND_DISPLAY="$wl_socket" WAYLAND_DEBUG=client SDL_AUDIODRIVER=dummy "$demo") \
@@ -709,16 +735,15 @@ wayland_case() {
   [ "$got_app" = demo ] && ok "$wl_tag: application id \"demo\", as packaging/demo.desktop" ||
     fail "$wl_tag: application id \"$got_app\", want \"demo\" (the menu entry's name)"
   wl_check_window "$wl_tag: window" "$wl_tag-window" $((640 * scale)) $((client_h * scale))
-  DISPLAY=$wl_display xdotool windowfocus --sync "$weston_window" 2>/dev/null
-  DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
+  wl_key alt+Return 28 || fail "$wl_tag: Alt+Enter never reached the demo through weston"
   sleep 1
   wl_check_window "$wl_tag: Alt+Enter, full screen" "$wl_tag-full" "$WL_W" "$WL_H"
-  DISPLAY=$wl_display xdotool key --clearmodifiers alt+Return
+  wl_key alt+Return 28 || fail "$wl_tag: Alt+Enter never reached the demo through weston"
   sleep 1
   wl_check_window "$wl_tag: Alt+Enter again, the window" "$wl_tag-back" $((640 * scale)) $((client_h * scale))
   local t0 ms
+  wl_key Escape 1 || fail "$wl_tag: Escape never reached the demo through weston"
   t0=$(date +%s%N)
-  DISPLAY=$wl_display xdotool key Escape
   wait_exit "$pid" 5
   ms=$((($(date +%s%N) - t0) / 1000000))
   if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
