@@ -111,6 +111,20 @@ wait_exit() {
   CODE=$?
 }
 
+# escape_ends NAME PID T0 LIMIT [LOG]: the program PID, sent Escape at T0
+# (date +%s%N), ends within a second with exit code 0 (waiting up to LIMIT
+# seconds to tell what it did instead); LOG gives its last words on failure.
+escape_ends() {
+  local name=$1 pid=$2 t0=$3 limit=$4 log=${5:-} ms
+  wait_exit "$pid" "$limit"
+  ms=$((($(date +%s%N) - t0) / 1000000))
+  if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
+    ok "$name: Escape ends it in $ms ms, exit code 0"
+  else
+    fail "$name: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms)${log:+; demo said: $(tail -2 "$log")}"
+  fi
+}
+
 # check_picture DISPLAY TAG SCREEN_W SCREEN_H DEPTH: a screenshot of the client
 # area shows a bump frame, stretched and letterboxed. Tries three shots, since
 # one may catch the window between two presents.
@@ -293,13 +307,7 @@ for entry in "${screens[@]}"; do
   DISPLAY=$display xdotool windowactivate --sync "$WID" 2>/dev/null
   t0=$(date +%s%N)
   DISPLAY=$display xdotool key Escape
-  wait_exit "$PID" 5
-  ms=$((($(date +%s%N) - t0) / 1000000))
-  if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
-    ok "$tag: Escape ends it in $ms ms, exit code 0"
-  else
-    fail "$tag: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms); demo said: $(tail -2 "$work/demo.$tag.log")"
-  fi
+  escape_ends "$tag" "$PID" "$t0" 5 "$work/demo.$tag.log"
 done
 
 # ---- Alt+Enter storms ------------------------------------------------------------------
@@ -607,13 +615,7 @@ PY
     sleep 1
     t0=$(date +%s%N)
     DISPLAY=$SCREEN_CLOSE xdotool windowfocus --sync "$WID" key Escape 2>/dev/null
-    wait_exit "$PID" 10
-    ms=$((($(date +%s%N) - t0) / 1000000))
-    if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
-      ok "flood of notes: Escape ends it in $ms ms, exit code 0"
-    else
-      fail "flood of notes: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms)"
-    fi
+    escape_ends "flood of notes" "$PID" "$t0" 10
   else
     fail "flood of notes: no window within 15 s: $(tail -2 "$work/demo.flood.log")"
   fi
@@ -741,16 +743,8 @@ wayland_case() {
   wl_key alt+Return 28 || fail "$wl_tag: Alt+Enter never reached the demo through weston"
   sleep 1
   wl_check_window "$wl_tag: Alt+Enter again, the window" "$wl_tag-back" $((640 * scale)) $((client_h * scale))
-  local t0 ms
   wl_key Escape 1 || fail "$wl_tag: Escape never reached the demo through weston"
-  t0=$(date +%s%N)
-  wait_exit "$pid" 5
-  ms=$((($(date +%s%N) - t0) / 1000000))
-  if [ "$CODE" = 0 ] && [ "$ms" -lt 1000 ]; then
-    ok "$wl_tag: Escape ends it in $ms ms, exit code 0"
-  else
-    fail "$wl_tag: Escape: exit code $CODE after $ms ms (want 0 within 1000 ms); demo said: $(tail -2 "$work/demo.$wl_tag.log")"
-  fi
+  escape_ends "$wl_tag" "$pid" "$(date +%s%N)" 5 "$work/demo.$wl_tag.log"
 }
 
 # Scale 1 on a 5:4 output, where the picture is letterboxed by black bands
