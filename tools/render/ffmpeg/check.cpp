@@ -185,8 +185,7 @@ bool CheckSink::Frame(int frame, const headless::Presented& image, const AudioTr
     }
     if (!Start()) return false;
     // A whole-run video starts with the black client area before the first present.
-    leadingBlack_ = IsVideo(options_.output) && !options_.frames;
-    if (leadingBlack_) {
+    if (IsVideo(options_.output) && !options_.frames) {
       if (!ReadFrame()) return Fail(0);
       Compare(0, std::vector<std::uint8_t>(decoded_.size(), 0));
     }

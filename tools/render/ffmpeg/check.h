@@ -50,7 +50,6 @@ class CheckSink : public FrameSink {
   int readFd_ = -1;
   int compared_ = 0;
   int differing_ = 0;
-  bool leadingBlack_ = false;  // a whole-run video's first frame
   std::string firstDifference_;
   std::vector<std::uint8_t> decoded_;  // one frame of the recording, sized once
 };
