@@ -160,6 +160,9 @@ bool CheckSink::ReadFrame() { return ReadAll(readFd_, decoded_.data(), decoded_.
 
 void CheckSink::Compare(int frame, const std::vector<std::uint8_t>& rgb) {
   ++compared_;
+  // Most frames are equal: one comparison of the whole frame, the pixels
+  // counted only when it differs.
+  if (std::memcmp(rgb.data(), decoded_.data(), rgb.size()) == 0) return;
   std::size_t pixels = 0;
   std::size_t first = rgb.size();
   for (std::size_t i = 0; i < rgb.size(); i += 3) {
