@@ -50,6 +50,8 @@ class SoundFontCut : public testing::Test {
   void SetUp() override {
     old_ = fs::current_path();
     dir_ = fs::temp_directory_path() / ("soundfont-cut-" + std::to_string(::getpid()));
+    // A folder left by an earlier run of the same process id would make the copy below fail.
+    fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);
     fs::copy_file(MUSIC_MID, "music.mid");
