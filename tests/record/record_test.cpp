@@ -32,6 +32,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A fresh folder holding the music, the working folder (where the program
+// looks for its music) until it goes: then the one before, and the folder removed.
+class MusicFolder {
+ public:
+  explicit MusicFolder(const std::string& name)
+      : old_(fs::current_path()),
+        dir_(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    fs::copy_file(MUSIC_MID, dir_ / MusicFile);
+    fs::current_path(dir_);
+  }
+  ~MusicFolder() {
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  const fs::path& Path() const { return dir_; }
+
+ private:
+  fs::path old_;
+  fs::path dir_;
+};
+
 // Keeps the chosen frames' client images and whether some frames are black.
 class KeepingSink : public render::FrameSink {
  public:
@@ -136,12 +159,7 @@ TEST(Recording, TheWholeRunPresentsWhatTheTimingRulesGiveAndEachSceneItsFrames) 
 // The music in a recording is what the sequencer hands the host's audio
 // stream, sample for sample, with the stream opened where PlayMidi opens it.
 TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("record-test-music-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(MUSIC_MID, dir / MusicFile);
-  fs::current_path(dir);
+  const MusicFolder music("record-test-music");
 
   harness::ResetProgram({});
   render::Options options = AllOptions(32);
@@ -164,8 +182,6 @@ TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
   const std::vector<float> recorded = track.Samples();
   while (headless::Audio().size() < recorded.size()) headless::PumpAudio(333);
   StopMidi();
-  fs::current_path(old);
-  fs::remove_all(dir);
 
   const std::vector<float>& direct = headless::Audio();
   std::size_t differing = 0;
@@ -348,12 +364,8 @@ class CountingSink : public render::FrameSink {
 TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
   if (render::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
   if (!CountingAllocations()) GTEST_SKIP() << "the address sanitizer keeps its own operator new";
-  const fs::path old = fs::current_path();
-  const fs::path dir = fs::temp_directory_path() / ("record-test-alloc-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  fs::copy_file(MUSIC_MID, dir / MusicFile);
-  fs::current_path(dir);
+  const MusicFolder music("record-test-alloc");
+  const fs::path& dir = music.Path();
   const struct {
     const char* name;
     std::function<void(render::Options&)> set;
@@ -380,8 +392,6 @@ TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
     ASSERT_GE(sink.atFrame3, 0);
     EXPECT_EQ(sink.atLast - sink.atFrame3, 0) << c.name << ": allocations from frame 3 to 40";
   }
-  fs::current_path(old);
-  fs::remove_all(dir);
 }
 
 // The upscale's geometry: the largest whole multiple that fits, centred,
