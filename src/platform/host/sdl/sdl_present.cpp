@@ -48,18 +48,13 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
     s.rowsTriedBits = picture.bitsPerPixel;
     if (!s.rows.Attach(s.window, picture.bitsPerPixel)) s.buffers.Attach(s.window, picture.bitsPerPixel);
   }
-  if (s.rows.Attached()) {
+  // At most one of them is attached: the buffers are tried only where the rows are not had.
+  if (s.rows.Attached() || s.buffers.Attached()) {
     int width = 0, height = 0;
     SDL_GetWindowSize(s.window, &width, &height);
-    if (s.rows.Present(picture, dest, width, height)) {
-      s.painted = true;
-      return;
-    }
-  }
-  if (s.buffers.Attached()) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(s.window, &width, &height);
-    if (s.buffers.Present(picture, dest, width, height)) {
+    const bool shown = s.rows.Attached() ? s.rows.Present(picture, dest, width, height)
+                                         : s.buffers.Present(picture, dest, width, height);
+    if (shown) {
       s.painted = true;
       return;
     }
