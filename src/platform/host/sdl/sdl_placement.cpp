@@ -37,11 +37,18 @@ bool BordersSettled() {
   return !s.manager || !none;
 }
 
+// The client rectangle the program asked for, as SDL can make it: at least
+// one pixel each way.
+host::Rect Wanted() {
+  const host::Rect& want = S().want;
+  return host::Rect{want.x, want.y, std::max(want.width, 1), std::max(want.height, 1)};
+}
+
 // The program's size and position for the window, asked of the manager.
 void AskGeometry(bool size, bool move) {
   State& s = S();
-  const host::Rect want = s.want;
-  if (size) SDL_SetWindowSize(s.window, std::max(want.width, 1), std::max(want.height, 1));
+  const host::Rect want = Wanted();
+  if (size) SDL_SetWindowSize(s.window, want.width, want.height);
   if (move) SDL_SetWindowPosition(s.window, want.x, want.y);
 }
 
@@ -52,12 +59,12 @@ void Place() {
   State& s = S();
   s.placeDue = false;
   if (s.window == nullptr) return;
-  const host::Rect want = s.want;
+  const host::Rect want = Wanted();
   if (!s.visible) {
     // Unmapped, nothing is decorated yet: the window goes where its frame will.
     if (s.framed != s.wantFramed) SDL_SetWindowBordered(s.window, s.wantFramed ? SDL_TRUE : SDL_FALSE);
     s.framed = s.wantFramed;
-    SDL_SetWindowSize(s.window, std::max(want.width, 1), std::max(want.height, 1));
+    SDL_SetWindowSize(s.window, want.width, want.height);
     const host::Rect outer = s.everShown ? want : OuterOf(want, s.framed);
     SDL_SetWindowPosition(s.window, outer.x, outer.y);
     return;
@@ -69,9 +76,8 @@ void Place() {
   s.geometryAsked = s.framed == s.wantFramed;
   if (OnWayland()) {
     const host::ScreenMode screen = host::Screen();
-    const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 &&
-                       want.x + std::max(want.width, 1) >= screen.width &&
-                       want.y + std::max(want.height, 1) >= screen.height;
+    const bool cover = !s.wantFramed && want.x <= 0 && want.y <= 0 && want.x + want.width >= screen.width &&
+                       want.y + want.height >= screen.height;
     const bool full =
         (SDL_GetWindowFlags(s.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (cover != full) SDL_SetWindowFullscreen(s.window, cover ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
@@ -107,8 +113,9 @@ void FollowPlacement() {
     }
     if (now - s.lastAsked < QuietMs) return;
     const host::Rect actual = Actual();
-    const bool sized = actual.width == std::max(s.want.width, 1) && actual.height == std::max(s.want.height, 1);
-    const bool moved = actual.x == s.want.x && actual.y == s.want.y;
+    const host::Rect want = Wanted();
+    const bool sized = actual.width == want.width && actual.height == want.height;
+    const bool moved = actual.x == want.x && actual.y == want.y;
     if (!sized || !moved) {
       AskGeometry(!sized, !moved);
       s.lastAsked = now;
@@ -119,9 +126,8 @@ void FollowPlacement() {
   s.painted = false;
   if (s.focusSeen >= 0) ReportFocus(s.focusSeen == 1);
   // Whatever the manager allowed is the truth from now on.
-  const host::Rect want{s.want.x, s.want.y, std::max(s.want.width, 1), std::max(s.want.height, 1)};
   s.known = Actual();
-  if (!Same(s.known, want)) {
+  if (!Same(s.known, Wanted())) {
     s.want = s.known;
     Push(host::EventKind::Moved, 0, false, false, OuterOf(s.known, s.framed));
   }
