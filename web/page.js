@@ -70,6 +70,8 @@ function say(text) {
   note.textContent = text;
   fit();
 }
+// The line under the picture when the run goes without its music, and why.
+function saySilent(why) { say("No music: " + why + "; the demonstration runs silent."); }
 
 function release() {
   if (waiter) { const w = waiter; waiter = null; w(); } else woken = true;
@@ -306,7 +308,7 @@ const page = {
       "the browser's sound did not start" + (soundTrouble ? " (" + soundTrouble + ")" : ""),
       "a limit of the browser was reached (" + detail + ")",
     ][problem] || detail;
-    say("No music: " + what + "; the demonstration runs silent.");
+    saySilent(what);
   },
   audioClose() {
     feedWorklet = null;
@@ -480,7 +482,7 @@ async function loadAll() {
   startButton.textContent = "Click to start";
   startButton.disabled = false;
   startButton.focus();  // Enter or Space starts it too
-  if (silent) say("No music: " + silent + "; the demonstration runs silent.");
+  if (silent) saySilent(silent);
 }
 
 // ---- A run.
@@ -522,7 +524,8 @@ async function start() {
   if (!state.ready || state.running) return;
   overlay.hidden = true;
   soundTrouble = "";
-  say(files.silent ? "No music: " + files.silent + "; the demonstration runs silent." : "");
+  if (files.silent) saySilent(files.silent);
+  else say("");
   canvas.style.cursor = "";
   const sound = startSound();
   globalThis.demoFluid = files.fluid || undefined;
