@@ -145,6 +145,17 @@ document.addEventListener("fullscreenchange", () => {
   fitSoon();
 });
 
+// The canvas at the present's size; resizing clears it, so only on a change.
+function sizeCanvas(width, height) {
+  if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+}
+// A present is on the canvas, `width` pixels wide: what a test or a benchmark reads.
+function presented(width) {
+  if (state.presents === 0) state.firstPresentAt = performance.now();
+  state.presents += 1;
+  state.presentedWidth = width;
+}
+
 const page = {
   // Test only: the run stops after this many presents and stays on that frame.
   stopAfter: Number(params.get("stopAfter")) || 0,
@@ -172,12 +183,10 @@ const page = {
 
   present(bytes, width, height) {
     if (!context2d) return;
-    if (canvas.width !== width || canvas.height !== height) { canvas.width = width; canvas.height = height; }
+    sizeCanvas(width, height);
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     context2d.putImageData(new ImageData(pixels, width, height), 0, 0);
-    if (state.presents === 0) state.firstPresentAt = performance.now();
-    state.presents += 1;
-    state.presentedWidth = width;
+    presented(width);
   },
 
   // The picture, `factor` times in each direction, filling the whole canvas:
@@ -192,15 +201,10 @@ const page = {
     }
     const pixels = new Uint8ClampedArray(bytes.buffer, bytes.byteOffset, bytes.length);
     smallContext.putImageData(new ImageData(pixels, width, height), 0, 0);
-    if (canvas.width !== width * factor || canvas.height !== height * factor) {
-      canvas.width = width * factor;
-      canvas.height = height * factor;
-    }
+    sizeCanvas(width * factor, height * factor);
     context2d.imageSmoothingEnabled = false;
     context2d.drawImage(small, 0, 0, width * factor, height * factor);
-    if (state.presents === 0) state.firstPresentAt = performance.now();
-    state.presents += 1;
-    state.presentedWidth = width * factor;
+    presented(width * factor);
   },
 
   ticks() {
