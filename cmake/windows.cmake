@@ -1,6 +1,6 @@
 # The Windows program: the system code built against the system's own Win32,
 # GDI, DirectDraw and MCI, with the pictures and the accelerator table as
-# resources. Included from src/ after demo_system is defined.
+# resources. Included from src/ after the program's layers are defined.
 enable_language(RC)
 
 set(DEMO_RC ${PROJECT_SOURCE_DIR}/resources/demo.rc)
@@ -23,20 +23,16 @@ endforeach()
 set_source_files_properties(${DEMO_RC} PROPERTIES OBJECT_DEPENDS "${demo_rc_depends}")
 
 # WIN32: a GUI-subsystem program, no console window.
-add_executable(demo WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/driver/main.cpp ${DEMO_RC})
+add_executable(demo WIN32 ${CMAKE_CURRENT_SOURCE_DIR}/program/driver/main.cpp ${DEMO_RC})
 # The resource compiler finds the bitmap files through the include path.
 target_include_directories(demo PRIVATE ${PROJECT_SOURCE_DIR}/resources)
 
-# DDraw.dll is not linked: the program loads it at start-up and looks up
-# DirectDrawCreate, so a machine without it gets an error box, not a loader
-# failure.
-target_link_libraries(demo_system PUBLIC gdi32 user32 kernel32 winmm)
 target_link_libraries(demo PRIVATE demo_system)
 
 if(MSVC)
   # The program's entry is main(); static run time, no redistributable needed.
   target_link_options(demo PRIVATE /ENTRY:mainCRTStartup)
-  set_property(TARGET demo_system demo PROPERTY
+  set_property(TARGET demo_runtime demo_presentation demo_music demo_scenes demo_torus demo_driver demo PROPERTY
                MSVC_RUNTIME_LIBRARY "MultiThreaded$<$<CONFIG:Debug>:Debug>")
 elseif(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   # The compiler's run time (libgcc, libstdc++, winpthread) goes into the

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Checks the include lines against the layers:
 #   - no include path climbs with "..";
-#   - system code (src/driver, presentation, music, scenes, torus, runtime)
-#     includes its own units and, of the platform, platform/win32_api.h only:
-#     nothing of our Win32 layer, of a host, of SDL, FluidSynth, X11 or the
-#     Windows headers themselves;
-#   - our Win32 layer (src/platform/portable) includes its own headers and,
-#     of the hosts, host.h only;
-#   - a host (src/platform/host/*/) includes nothing of our layer or of the
-#     system code.
+#   - the program (src/program/<layer>) includes its own units, those of the
+#     layers below it (runtime; presentation and music; scenes and torus,
+#     which also see the driver's frame loop; the driver, which sees all),
+#     and of the platform platform/win32_api.h only: nothing of our Win32
+#     layer, of a host, of SDL, FluidSynth, X11 or the Windows headers;
+#   - our Win32 layer (src/platform/win32) includes its own headers, the
+#     media and test-hook folders and, of the hosts, host.h only; the media
+#     (src/platform/media) its own, our Win32 declarations and host.h; the
+#     test hooks (src/platform/test_hooks) only their own;
+#   - a host (src/platform/host/*/) includes its own folder, host.h and the
+#     stretch: nothing of our layer or of the program.
 # A quoted include is resolved as the compiler does for that layer: the
 # including file's folder first, then the layer's include folders.
 #
@@ -38,16 +41,43 @@ resolve() {
   done
 }
 
-# layer FILE: sets LAYER to system, portable, host, api or other.
+# The layers each program layer may include, by folder (a lone header where
+# only that one is allowed).
+declare -A BELOW=(
+  [runtime]="runtime"
+  [presentation]="presentation runtime"
+  [music]="music runtime"
+  [scenes]="scenes presentation runtime driver/_frameloop.h"
+  [torus]="torus presentation runtime driver/_frameloop.h"
+  [driver]="driver scenes torus music presentation runtime"
+)
+
+# layer FILE: sets LAYER to program, win32, media, hooks, seam, host, api or
+# other, and UNIT to the program layer's folder.
 layer() {
+  UNIT=
   case $1 in
-    src/driver/* | src/presentation/* | src/music/* | src/scenes/* | src/torus/* | src/runtime/*) LAYER=system ;;
-    src/platform/portable/*) LAYER=portable ;;
+    src/program/*/*) LAYER=program; UNIT=${1#src/program/}; UNIT=${UNIT%%/*} ;;
+    src/platform/win32/*) LAYER=win32 ;;
+    src/platform/media/*) LAYER=media ;;
+    src/platform/test_hooks/*) LAYER=hooks ;;
     src/platform/host/host.h) LAYER=seam ;;
     src/platform/host/*/*) LAYER=host ;;
     src/platform/win32_api.h) LAYER=api ;;
     *) LAYER=other ;;
   esac
+}
+
+# allowed UNIT TARGET: whether program layer UNIT may include TARGET.
+allowed() {
+  local below
+  for below in ${BELOW[$1]:-}; do
+    case $below in
+      *.h) [ "$2" = "src/program/$below" ] && return 0 ;;
+      *) case $2 in src/program/$below/*) return 0 ;; esac ;;
+    esac
+  done
+  return 1
 }
 
 check_line() {
@@ -58,29 +88,40 @@ check_line() {
     */../*) complain "$file" "$line" "$included" "climbs out of its folder with '..'"; return ;;
   esac
   case $LAYER in
-    system)
+    program)
       if [ "$kind" = '<' ]; then
         case $name in
           SDL* | fluidsynth* | X11/* | windows.h | ddraw.h | mmsystem.h)
-            complain "$file" "$line" "$included" "system code reaches the platform only through platform/win32_api.h" ;;
+            complain "$file" "$line" "$included" "the program reaches the platform only through platform/win32_api.h" ;;
         esac
         return
       fi
-      resolve "$file" "$name" src
+      resolve "$file" "$name" src/program src
       case $TARGET in
-        "") complain "$file" "$line" "$included" "not found in the file's folder or src/" ;;
+        "") complain "$file" "$line" "$included" "not found in the file's folder, src/program or src/" ;;
         src/platform/win32_api.h) ;;
-        src/platform/* | tools/* | tests/* | bench/*)
-          complain "$file" "$line" "$included" "system code includes of the platform only platform/win32_api.h" ;;
+        src/program/*)
+          allowed "$UNIT" "$TARGET" ||
+            complain "$file" "$line" "$included" "$UNIT sees only ${BELOW[$UNIT]:-its own folder}" ;;
+        *) complain "$file" "$line" "$included" "the program includes of the platform only platform/win32_api.h" ;;
       esac
       ;;
-    portable)
+    win32 | media | hooks)
       [ "$kind" = '<' ] && return
-      resolve "$file" "$name" src/platform/host
+      local -a roots
+      case $LAYER in
+        win32) roots=(src/platform/win32 src/platform/media src/platform/test_hooks src/platform/host) ;;
+        media) roots=(src/platform/media src/platform/win32 src/platform/host) ;;
+        hooks) roots=(src/platform/test_hooks) ;;
+      esac
+      resolve "$file" "$name" "${roots[@]}"
       case $TARGET in
-        "") complain "$file" "$line" "$included" "not found in our layer's folder or beside host.h" ;;
-        src/platform/portable/* | src/platform/host/host.h) ;;
-        *) complain "$file" "$line" "$included" "our Win32 layer includes of a host only host.h" ;;
+        "") complain "$file" "$line" "$included" "not found in the folders $LAYER sees" ;;
+        src/platform/host/host.h) [ $LAYER != hooks ] ||
+          complain "$file" "$line" "$included" "the test hooks include only their own headers" ;;
+        src/platform/host/*) complain "$file" "$line" "$included" "our Win32 layer includes of a host only host.h" ;;
+        src/platform/win32/* | src/platform/media/* | src/platform/test_hooks/*) ;;
+        *) complain "$file" "$line" "$included" "our Win32 layer includes nothing of the program, tools or tests" ;;
       esac
       ;;
     host)
@@ -89,7 +130,7 @@ check_line() {
       case $TARGET in
         "") complain "$file" "$line" "$included" "not found in the host's folder or beside host.h" ;;
         src/platform/host/*) ;;
-        *) complain "$file" "$line" "$included" "a host includes nothing of our layer or the system code" ;;
+        *) complain "$file" "$line" "$included" "a host includes nothing of our layer or the program" ;;
       esac
       ;;
   esac

@@ -14,7 +14,7 @@
 #include "headless_host.h"
 #include "midi_file.h"
 #include "sequencer.h"
-#include "win32.h"
+#include "win32_mmsystem.h"
 
 namespace {
 

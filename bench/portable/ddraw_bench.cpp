@@ -11,7 +11,7 @@
 #include "headless_host.h"
 #include "internal.h"
 #include "resources.h"
-#include "win32.h"
+#include "win32_ddraw.h"
 
 namespace {
 

@@ -14,7 +14,7 @@ trap 'rm -rf "$out"' EXIT
 for depth in 16 32; do
   for turn in 1 2 3; do
     "$native/bench/web/frame_bodies" "$depth" >>"$out/native"
-    (cd "$root/build/web/web" && node frame_bodies.js "$depth") >>"$out/wasm"
+    (cd "$root/build/web/bench/web" && node frame_bodies.js "$depth") >>"$out/wasm"
   done
   echo "depth $depth: scene, native us, WebAssembly us, ratio"
   # Lines "scene frames microseconds"; the scenes in their first order.

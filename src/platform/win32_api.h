@@ -14,5 +14,7 @@
 #include <mmsystem.h>
 #include <ddraw.h>
 #else
-#include "portable/win32.h"
+#include "win32/win32_windows.h"
+#include "win32/win32_mmsystem.h"
+#include "win32/win32_ddraw.h"
 #endif

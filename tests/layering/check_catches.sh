@@ -10,9 +10,13 @@ failed=0
 
 # tree DIR: the folders and headers the cases include.
 tree() {
-  mkdir -p "$1"/src/{scenes,presentation,platform/portable,platform/host/headless}
-  touch "$1"/src/platform/win32_api.h "$1"/src/presentation/_display.h "$1"/src/scenes/TX.h \
-        "$1"/src/platform/portable/{win32.h,internal.h} "$1"/src/platform/host/host.h \
+  mkdir -p "$1"/src/program/{scenes,presentation,runtime,torus,driver} \
+           "$1"/src/platform/{win32,media,test_hooks,host/headless}
+  touch "$1"/src/platform/win32_api.h "$1"/src/program/presentation/_display.h "$1"/src/program/scenes/TX.h \
+        "$1"/src/program/runtime/_round.h "$1"/src/program/torus/TTorus.h \
+        "$1"/src/program/driver/{_frameloop.h,_demo.h} \
+        "$1"/src/platform/win32/{win32_windows.h,internal.h} "$1"/src/platform/media/sequencer.h \
+        "$1"/src/platform/test_hooks/faults.h "$1"/src/platform/host/host.h \
         "$1"/src/platform/host/headless/headless_host.h
 }
 
@@ -21,9 +25,12 @@ tree() {
 expect() {
   local name=$1 result=$2 file=$3 line=$4 message=${5:-} dir="$work/$1" out rc
   tree "$dir"
-  printf '#include "platform/win32_api.h"\n#include "presentation/_display.h"\n#include "TX.h"\n' \
-    >"$dir/src/scenes/TX.cpp"
-  printf '#include "host.h"\n#include "win32.h"\n#include <cstdint>\n' >"$dir/src/platform/portable/user32.cpp"
+  printf '#include "platform/win32_api.h"\n#include "presentation/_display.h"\n#include "TX.h"\n#include "driver/_frameloop.h"\n' \
+    >"$dir/src/program/scenes/TX.cpp"
+  printf '#include "presentation/_display.h"\n#include "runtime/_round.h"\n' >"$dir/src/program/presentation/_display.cpp"
+  printf '#include "host.h"\n#include "win32_windows.h"\n#include "sequencer.h"\n#include "faults.h"\n#include <cstdint>\n' \
+    >"$dir/src/platform/win32/user32.cpp"
+  printf '#include "win32_windows.h"\n#include "host.h"\n' >"$dir/src/platform/media/sequencer.cpp"
   printf '#include "host.h"\n#include "headless_host.h"\n' >"$dir/src/platform/host/headless/headless_host.cpp"
   [ -n "$line" ] && printf '%s\n' "$line" >>"$dir/$file"
   out=$(bash "$check" "$dir" 2>&1)
@@ -39,15 +46,21 @@ expect() {
   fi
 }
 
-expect clean pass src/scenes/TX.cpp ''
-expect scene-host-by-path fail src/scenes/TX.cpp '#include "platform/host/host.h"' 'platform/win32_api.h'
-expect scene-host-by-name fail src/scenes/TX.cpp '#include "host.h"' 'not found'
-expect scene-portable fail src/scenes/TX.cpp '#include "platform/portable/internal.h"' 'platform/win32_api.h'
-expect scene-climbs fail src/scenes/TX.cpp '#include "../presentation/_display.h"' "'..'"
-expect scene-sdl fail src/scenes/TX.cpp '#include <SDL.h>' 'only through platform/win32_api.h'
-expect scene-windows fail src/scenes/TX.cpp '#include <ddraw.h>' 'only through platform/win32_api.h'
-expect portable-headless fail src/platform/portable/user32.cpp '#include "headless/headless_host.h"' 'only host.h'
-expect host-portable fail src/platform/host/headless/headless_host.cpp '#include "../../portable/internal.h"' "'..'"
+expect clean pass src/program/scenes/TX.cpp ''
+expect scene-host-by-path fail src/program/scenes/TX.cpp '#include "platform/host/host.h"' 'platform/win32_api.h'
+expect scene-host-by-name fail src/program/scenes/TX.cpp '#include "host.h"' 'not found'
+expect scene-win32 fail src/program/scenes/TX.cpp '#include "platform/win32/internal.h"' 'platform/win32_api.h'
+expect scene-torus fail src/program/scenes/TX.cpp '#include "torus/TTorus.h"' 'scenes sees only'
+expect scene-driver fail src/program/scenes/TX.cpp '#include "driver/_demo.h"' 'scenes sees only'
+expect presentation-scene fail src/program/presentation/_display.cpp '#include "scenes/TX.h"' 'presentation sees only'
+expect runtime-presentation fail src/program/runtime/_round.h '#include "presentation/_display.h"' 'runtime sees only'
+expect scene-climbs fail src/program/scenes/TX.cpp '#include "../presentation/_display.h"' "'..'"
+expect scene-sdl fail src/program/scenes/TX.cpp '#include <SDL.h>' 'only through platform/win32_api.h'
+expect scene-windows fail src/program/scenes/TX.cpp '#include <ddraw.h>' 'only through platform/win32_api.h'
+expect win32-headless fail src/platform/win32/user32.cpp '#include "headless/headless_host.h"' 'only host.h'
+expect media-headless fail src/platform/media/sequencer.cpp '#include "headless/headless_host.h"' 'only host.h'
+expect hooks-host fail src/platform/test_hooks/faults.h '#include "host.h"' 'not found'
+expect host-win32 fail src/platform/host/headless/headless_host.cpp '#include "../../win32/internal.h"' "'..'"
 expect spaced-include-climbs fail src/platform/host/headless/headless_host.cpp '# include "../host.h"' "'..'"
-expect test-climbs fail src/scenes/TX.h '#include "../../tests/support/harness.h"' "'..'"
+expect test-climbs fail src/program/scenes/TX.h '#include "../../../tests/support/harness.h"' "'..'"
 exit $failed

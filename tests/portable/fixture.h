@@ -9,7 +9,8 @@
 #include "faults.h"
 #include "headless_host.h"
 #include "internal.h"
-#include "win32.h"
+#include "win32_ddraw.h"
+#include "win32_mmsystem.h"
 
 namespace portabletest {
 

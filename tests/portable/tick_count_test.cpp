@@ -8,7 +8,7 @@
 
 #include "headless_host.h"
 #include "tick_reader.h"
-#include "win32.h"
+#include "win32_windows.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 set -euo pipefail
 out=${1:?usage: tests/reliability/build-fuzzers.sh OUT_DIR}
 root=$(cd "$(dirname "$0")/../.." && pwd)
-portable=$root/src/platform/portable
+media=$root/src/platform/media
 build() {
   local name=$1
   shift
   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -I"$portable" "$@" -o "$out/$name"
+    -I"$media" "$@" -o "$out/$name"
 }
-build fuzz_bmp "$root/tests/portable/fuzz_bmp.cpp" "$portable/bmp_reader.cpp"
-build fuzz_midi -I"$root/tests/music" "$root/tests/music/fuzz_midi.cpp" "$portable/midi_file.cpp"
+build fuzz_bmp "$root/tests/portable/fuzz_bmp.cpp" "$media/bmp_reader.cpp"
+build fuzz_midi -I"$root/tests/music" "$root/tests/music/fuzz_midi.cpp" "$media/midi_file.cpp"

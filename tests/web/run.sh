@@ -59,7 +59,7 @@ for depth in 16 32; do
   for tick0 in 0 123456789 4294966796; do
     name=$depth-$tick0
     (cd "$build/tests/web" && ./frame_hashes "$depth" "$tick0" >"$work/native-$name.txt") &
-    (cd "$web/web" && node frame_hashes.js "$depth" "$tick0" >"$work/wasm-$name.txt" 2>"$work/wasm-$name.err") &
+    (cd "$web/tests/web" && node frame_hashes.js "$depth" "$tick0" >"$work/wasm-$name.txt" 2>"$work/wasm-$name.err") &
     wait
     frames=$(grep -c '^[0-9]' "$work/native-$name.txt")
     if [ "$frames" -lt 4000 ]; then

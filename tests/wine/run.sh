@@ -579,18 +579,17 @@ same_frames() {
   sed -i 's/^#ifdef _WIN32$/#if 0/' "$tree/src/platform/win32_api.h"
   grep -qx '#if 0' "$tree/src/platform/win32_api.h" || die "win32_api.h no longer selects by _WIN32"
   local s=$tree/src
-  local sources=("$s"/driver/_*.cpp "$s"/presentation/*.cpp "$s"/music/*.cpp "$s"/scenes/*.cpp
-    "$s"/torus/*.cpp "$s"/runtime/*.cpp "$s"/platform/host/headless/headless_host.cpp "$s"/platform/host/stretch/stretch.cpp "$tree"/tools/render/*.cpp
+  local p=$s/program
+  local sources=("$p"/driver/_*.cpp "$p"/presentation/*.cpp "$p"/music/*.cpp "$p"/scenes/*.cpp
+    "$p"/torus/*.cpp "$p"/runtime/*.cpp "$s"/platform/win32/*.cpp "$s"/platform/media/bmp_reader.cpp
+    "$s"/platform/media/midi_file.cpp "$s"/platform/test_hooks/*.cpp
+    "$s"/platform/host/headless/headless_host.cpp "$s"/platform/host/stretch/stretch.cpp "$tree"/tools/render/*.cpp
     "$tree"/tools/png/*.cpp
-    "$NATIVE/src/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
-  local f
-  for f in "$s"/platform/portable/*.cpp; do
-    [ "$(basename "$f")" = sequencer.cpp ] || sources+=("$f")
-  done
+    "$NATIVE/src/platform/win32/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
   # The flags of the Windows program's release build.
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
     'x86_64-w64-mingw32-g++-posix -std=c++20 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math \
-       -I"$1" -I"$1/platform/portable" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$1/platform/host/stretch" -I"$2" -I"$2/.." \
+       -I"$1" -I"$1/program" -I"$1/platform/win32" -I"$1/platform/media" -I"$1/platform/test_hooks" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$1/platform/host/stretch" -I"$2" -I"$2/.." \
        -c "$3" -o "$4/$(echo "$3" | tr / _).o"' _ "$s" "$tree/tools/render" {} "$obj" \
     >"$ART/frames-build.log" 2>&1 || die "renderer for Windows did not compile (see $ART/frames-build.log)"
   x86_64-w64-mingw32-g++-posix -static -o "$ART/demo-render-windows.exe" "$obj"/*.o -lz \

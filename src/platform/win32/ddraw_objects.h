@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "win32.h"
+#include "win32_ddraw.h"
 
 namespace portable {
 

@@ -1,7 +1,7 @@
 // Links between the parts of our Win32 layer that the system never sees.
 #pragma once
 
-#include "win32.h"
+#include "win32_windows.h"
 
 namespace portable {
 

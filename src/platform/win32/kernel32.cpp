@@ -2,7 +2,7 @@
 #include "host.h"
 #include "internal.h"
 #include "tick_reader.h"
-#include "win32.h"
+#include "win32_windows.h"
 
 namespace portable {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "sequencer.h"
-#include "win32.h"
+#include "win32_mmsystem.h"
 
 namespace {
 

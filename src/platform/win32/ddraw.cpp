@@ -14,7 +14,7 @@
 #include "faults.h"
 #include "host.h"
 #include "internal.h"
-#include "win32.h"
+#include "win32_ddraw.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "midi_file.h"
-#include "win32.h"
+#include "win32_mmsystem.h"
 
 namespace portable {
 

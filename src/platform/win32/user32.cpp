@@ -15,7 +15,7 @@
 #include "host.h"
 #include "internal.h"
 #include "resources.h"
-#include "win32.h"
+#include "win32_windows.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "faults.h"
 #include "internal.h"
 #include "resources.h"
-#include "win32.h"
+#include "win32_windows.h"
 
 namespace {
 

@@ -1,0 +1,2 @@
+// The presentation layer sits below the scenes.
+#include "scenes/TBar.h"

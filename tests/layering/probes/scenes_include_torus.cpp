@@ -1,0 +1,2 @@
+// Scenes and torus stand side by side: neither sees the other.
+#include "torus/TTorus.h"
