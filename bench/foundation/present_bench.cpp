@@ -16,7 +16,7 @@ void Present(benchmark::State& state) {
   // Full screen, so the client area is the whole screen.
   SendMessageA(stage.window->Handle, WM_COMMAND, FullScreenCommand, 0);
   for (auto _ : state) {
-    stage.display->Flip(false);
+    stage.display->Flip(NoVerticalBlankWait);
     benchmark::DoNotOptimize(headless::Frames().back().rgb.data());
   }
 }

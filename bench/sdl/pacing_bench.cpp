@@ -59,7 +59,7 @@ void BM_PacedFramesPerSecond(benchmark::State& state) {
     starts.reserve(Seconds * 70);
     int frames = 0;
     const double cpu0 = ThreadSeconds();
-    RunFrameLoop(*stage.Window, *stage.Display, Seconds, FrameStyle{true, false}, [&](CDisplay& display) {
+    RunFrameLoop(*stage.Window, *stage.Display, Seconds, PacedFrames, [&](CDisplay& display) {
       starts.push_back(Clock::now());
       blobs->DrawFrame(display, frames++);
     });

@@ -21,7 +21,7 @@ TEST(Faults, UnknownNamesAreRefused) {
 TEST(Faults, EveryNamedCallIsConsultedByAStartAndAPresent) {
   {
     harness::Stage stage(32);
-    stage.display->Flip(true);
+    stage.display->Flip(WaitForVerticalBlank);
   }
   for (const std::string_view name : portable::FaultNames)
     EXPECT_GT(portable::CallCount(std::string(name)), 0) << name << " is in FaultNames but never consulted";

@@ -22,7 +22,7 @@ TEST(FrameLoop, ExactlyTheSceneTimeGoesOnAndTheNextPresentEndsIt) {
   int frames = 0;
   // Unpaced: the start reading leaves the clock at 1; each frame's blank adds
   // 1 and its time reading 1 more. Steer frame 1 to read exactly 17000.
-  const bool result = RunFrameLoop(*stage.window, *stage.display, 17, FrameStyle{}, [&](CDisplay& d) {
+  const bool result = RunFrameLoop(*stage.window, *stage.display, 17, UnpacedFrames, [&](CDisplay& d) {
     ++frames;
     if (frames == 1) headless::Advance(static_cast<std::uint32_t>(17000 - 1 - headless::Now()));
     d.Back->Fill(d.Back->RGBToColor(255, 255, 255));
@@ -38,7 +38,7 @@ TEST(FrameLoop, TickWrapNeitherEndsNorExtendsTheScene) {
   for (std::uint32_t tick0 : {0u, std::numeric_limits<std::uint32_t>::max() - 500u}) {
     harness::Stage stage(32, FastScreen(tick0));
     int frames = 0;
-    EXPECT_TRUE(RunFrameLoop(*stage.window, *stage.display, 1, FrameStyle{}, [&](CDisplay&) { ++frames; }));
+    EXPECT_TRUE(RunFrameLoop(*stage.window, *stage.display, 1, UnpacedFrames, [&](CDisplay&) { ++frames; }));
     counts.push_back(frames);
   }
   EXPECT_EQ(counts[0], counts[1]);
@@ -49,7 +49,7 @@ TEST(FrameLoop, ZeroSecondsNeverEndsByTime) {
   harness::Stage stage;
   headless::AtPresent(3000, headless::Key(VK_ESCAPE, true));  // 50 s at 60 Hz
   int frames = 0;
-  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 0, FrameStyle{}, [&](CDisplay&) { ++frames; }));
+  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 0, UnpacedFrames, [&](CDisplay&) { ++frames; }));
   EXPECT_EQ(frames, 3000);
   EXPECT_GT(headless::Now(), 17000u * 2);
 }
@@ -58,7 +58,7 @@ TEST(FrameLoop, EscapeBeforeTheFirstFrameDrawsNothing) {
   harness::Stage stage;
   KeyState[VK_ESCAPE] = 1;
   int frames = 0;
-  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, FrameStyle{}, [&](CDisplay&) { ++frames; }));
+  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, UnpacedFrames, [&](CDisplay&) { ++frames; }));
   EXPECT_EQ(frames, 0);
   EXPECT_EQ(headless::PresentCount(), 0);
 }
@@ -67,7 +67,7 @@ TEST(FrameLoop, EscapeStopsWithoutABlackFrame) {
   harness::Stage stage;
   headless::AtPresent(5, headless::Key(VK_ESCAPE, true));
   int frames = 0;
-  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, FrameStyle{}, [&](CDisplay& d) {
+  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, UnpacedFrames, [&](CDisplay& d) {
     ++frames;
     d.Back->Fill(d.Back->RGBToColor(0, 0, 255));
   }));
@@ -82,7 +82,7 @@ TEST(FrameLoop, PacedFramesLastAtLeast15Milliseconds) {
   std::vector<std::uint64_t> drawnAt;
   std::vector<std::uint64_t> presentedAt;
   headless::ObservePresents([&](const host::Picture&, int) { presentedAt.push_back(headless::Now()); });
-  RunFrameLoop(*stage.window, *stage.display, 0, FrameStyle{true, true}, [&](CDisplay& d) {
+  RunFrameLoop(*stage.window, *stage.display, 0, PacedClearedFrames, [&](CDisplay& d) {
     drawnAt.push_back(headless::Now());
     EXPECT_EQ(d.Back->GetPixel(3, 3), 0u) << "cleared before every frame";
     d.Back->Fill(d.Back->RGBToColor(9, 9, 9));
@@ -100,7 +100,7 @@ TEST(FrameLoop, NoSurfacesMeansNoDrawing) {
   int frames = 0;
   headless::AtPresent(0, headless::Key(VK_ESCAPE, true));
   PostMessageA(stage.window->Handle, WM_USER, 0, 0);  // one step before Escape
-  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, FrameStyle{true, true}, [&](CDisplay&) { ++frames; }));
+  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, PacedClearedFrames, [&](CDisplay&) { ++frames; }));
   EXPECT_EQ(frames, 0);
 }
 

@@ -68,7 +68,7 @@ TEST(Window, PresentLetterboxesScreensTallerThanTheRatio) {
   for (const auto& c : cases) {
     harness::Stage stage(32, Screen(c.sw, c.sh));
     if (c.full) SendMessageA(stage.window->Handle, WM_COMMAND, FullScreenCommand, 0);
-    stage.display->Flip(true);
+    stage.display->Flip(WaitForVerticalBlank);
     ASSERT_FALSE(headless::Frames().empty());
     const host::Rect d = headless::Frames().back().dest;
     EXPECT_EQ(d.x, c.dest.x) << c.sw << "x" << c.sh << (c.full ? " full" : "");

@@ -108,7 +108,7 @@ TEST(Sprite, ClipsToTheTargetAtEveryEdge) {
     sprite->Y = c.y;
     sprite->FrameCount = c.frameCount;
     sprite->Frame = c.frame;
-    sprite->Draw(&p.target, &p.source, true, 0x1234);
+    sprite->Draw(&p.target, &p.source, SpriteTransparent, 0x1234);
     EXPECT_EQ(sprite->Width, c.sourceW);
     EXPECT_EQ(sprite->Height, c.sourceH);
     EXPECT_TRUE(p.sourceDD.blits.empty()) << "the source is never a target";
@@ -151,8 +151,8 @@ TEST(Sprite, SetsTheKeyAtEveryDrawAndBlitsWithOrWithoutIt) {
   Pair p(320, 200, 320, 750);
   CSprite sprite;
   sprite.Y = 50;
-  sprite.Draw(&p.target, &p.source, true, 0xFFFF);
-  sprite.Draw(&p.target, &p.source, false, 0x00ABCDEF);
+  sprite.Draw(&p.target, &p.source, SpriteTransparent, 0xFFFF);
+  sprite.Draw(&p.target, &p.source, SpriteOpaque, 0x00ABCDEF);
   ASSERT_EQ(p.sourceDD.keys.size(), 2u);
   EXPECT_EQ(p.sourceDD.keyFlags[0], DDCKEY_SRCBLT);
   EXPECT_EQ(p.sourceDD.keys[0].dwColorSpaceLowValue, 0xFFFFu);
@@ -179,7 +179,7 @@ TEST(Sprite, RetriesTheBlitOnlyWhileStillDrawing) {
     Pair p(320, 200, 320, 750);
     p.targetDD.results = c.results;
     CSprite sprite;
-    sprite.Draw(&p.target, &p.source, true, 1);
+    sprite.Draw(&p.target, &p.source, SpriteTransparent, 1);
     EXPECT_EQ(p.targetDD.blits.size(), c.blits);
     EXPECT_EQ(p.sourceDD.keys.size(), 1u) << "the key is set once per draw, not per retry";
   }
@@ -210,17 +210,17 @@ TEST(Sprite, OutOfRangeFieldsOrMissingSurfacesDrawNothing) {
     sprite.Visible = c.visible;
     sprite.FrameCount = c.frameCount;
     sprite.Frame = c.frame;
-    sprite.Draw(&p.target, &p.source, false, 0);
+    sprite.Draw(&p.target, &p.source, SpriteOpaque, 0);
     EXPECT_TRUE(p.targetDD.blits.empty());
   }
 
   Pair p(320, 200, 320, 100);
   CSurface empty;  // a surface whose creation failed
   CSprite sprite;
-  sprite.Draw(&p.target, &empty, true, 0);
-  sprite.Draw(&empty, &p.source, true, 0);
-  sprite.Draw(nullptr, &p.source, true, 0);
-  sprite.Draw(&p.target, nullptr, true, 0);
+  sprite.Draw(&p.target, &empty, SpriteTransparent, 0);
+  sprite.Draw(&empty, &p.source, SpriteTransparent, 0);
+  sprite.Draw(nullptr, &p.source, SpriteTransparent, 0);
+  sprite.Draw(&p.target, nullptr, SpriteTransparent, 0);
   EXPECT_TRUE(p.targetDD.blits.empty());
   EXPECT_TRUE(p.sourceDD.keys.empty());
 }

@@ -114,7 +114,7 @@ void CompareOverAScene(harness::Stage& stage, const Forms& forms) {
             << "frame " << frame << ": the vector and the scalar loops";
       }
     }
-    display.Flip(true);
+    display.Flip(WaitForVerticalBlank);
     if (frame == LostAt) {
       ASSERT_NE(display.Back, firstBack) << "the screen was lost and set up again";
     }

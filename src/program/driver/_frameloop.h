@@ -9,14 +9,24 @@
 #include "platform/win32_api.h"
 #include "presentation/_display.h"
 #include "presentation/_window.h"
-#include "runtime/_round.h"
 
 struct FrameStyle {
   bool paced = false;       // at least 15 ms per frame, by polling the tick count
   bool clearFirst = false;  // black back buffer before every frame
 };
 
+// The styles the scenes use.
+constexpr FrameStyle UnpacedFrames{};                // torus, bump, tunnel: one frame per refresh
+constexpr FrameStyle PacedFrames{.paced = true};     // blobs
+constexpr FrameStyle PacedClearedFrames{.paced = true, .clearFirst = true};  // bars: faces over black
+
 constexpr std::int32_t MinFrameMilliseconds = 15;
+
+// Signed 32-bit difference of two GetTickCount readings, taken modulo 2^32,
+// so that the frame loop's times hold across the count's wrap.
+inline std::int32_t TickDelta(std::uint32_t later, std::uint32_t earlier) {
+  return static_cast<std::int32_t>(later - earlier);
+}
 
 // Runs frames until `seconds` have passed (true, after one black frame) or
 // the user stopped the demonstration (false). `seconds` = 0 never ends by
@@ -41,11 +51,11 @@ bool RunFrameLoop(CWindow& window, CDisplay& display, std::int32_t seconds, Fram
       while (TickDelta(GetTickCount(), frameTick) < MinFrameMilliseconds) {
       }
     }
-    display.Flip(true);
+    display.Flip(WaitForVerticalBlank);
 
     if (seconds != 0 && TickDelta(GetTickCount(), startTick) > seconds * 1000) break;
   }
   if (display.Back != nullptr) display.Back->Fill(0);
-  display.Flip(true);
+  display.Flip(WaitForVerticalBlank);
   return true;
 }

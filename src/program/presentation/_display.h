@@ -19,6 +19,10 @@ constexpr int StencilBitmap = 2;    // 202, 320 x 100: black where the bars show
 constexpr int LightSpotBitmap = 3;  // 203, 256 x 256 grey: the spot of light
 constexpr int ColourBitmap = 4;     // 204, 320 x 200: the relief in colour
 
+// CDisplay::Flip's argument.
+constexpr bool WaitForVerticalBlank = true;
+constexpr bool NoVerticalBlankWait = false;
+
 class CDisplay {
  public:
   HWND Wnd = nullptr;
@@ -36,6 +40,7 @@ class CDisplay {
   void Init();
   void Release();
   void Destroy();
+  // Every present of the program waits; only a benchmark of the blit does not.
   void Flip(bool waitForVerticalBlank);
 
   // True when the back buffer and every bitmap hold pixels, so that a frame

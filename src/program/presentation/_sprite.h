@@ -7,6 +7,10 @@
 #include "_list.h"
 #include "_surface.h"
 
+// CSprite::Draw's `transparent`: whether source pixels of the colour key are skipped.
+constexpr bool SpriteTransparent = true;
+constexpr bool SpriteOpaque = false;
+
 class CSprite : public CListNode {
  public:
   std::int32_t Width = 0;

@@ -23,8 +23,3 @@ inline std::int64_t RoundInt64(long double v) {
 inline std::int32_t RoundInt32(long double v) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(RoundInt64(v)));
 }
-
-// Signed 32-bit difference of two tick readings, taken modulo 2^32.
-inline std::int32_t TickDelta(std::uint32_t later, std::uint32_t earlier) {
-  return static_cast<std::int32_t>(later - earlier);
-}

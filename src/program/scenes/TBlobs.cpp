@@ -177,7 +177,7 @@ void CBlobs::DrawFrame(CDisplay& display, std::int32_t time, Loops loops) const 
 
 bool CBlobs::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   std::int32_t time = 0;
-  return RunFrameLoop(*window, *display, seconds, FrameStyle{true, false}, [&](CDisplay& d) {
+  return RunFrameLoop(*window, *display, seconds, PacedFrames, [&](CDisplay& d) {
     time += 2;
     DrawFrame(d, time);
   });

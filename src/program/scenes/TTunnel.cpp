@@ -73,10 +73,6 @@ void DrawTunnel(const CTunnel& tunnel, Pixel* const* rows, std::int32_t width, s
 
 long double PolarAngle(long double y, long double x) { return atan2l(y, x); }
 
-std::int32_t IntMin(std::int32_t a, std::int32_t b) { return a < b ? a : b; }
-
-std::int32_t IntMax(std::int32_t a, std::int32_t b) { return a > b ? a : b; }
-
 CTunnel::~CTunnel() { delete Sprite; }
 
 void CTunnel::Prepare(CWindow* /*window*/, CDisplay* display) {
@@ -93,7 +89,7 @@ bool CTunnel::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   // loop reads its start tick, and then advances by one step per frame
   // whatever the time taken.
   double clock = static_cast<double>(static_cast<long double>(GetTickCount()) / 1000);
-  return RunFrameLoop(*window, *display, seconds, FrameStyle{false, false}, [&](CDisplay& d) {
+  return RunFrameLoop(*window, *display, seconds, UnpacedFrames, [&](CDisplay& d) {
     const std::int32_t offset = RoundInt32(static_cast<long double>(clock) * OffsetPerSecond);
     clock = static_cast<double>(static_cast<long double>(clock) + ClockStep);
     DrawFrame(d, offset);
@@ -118,7 +114,7 @@ void CTunnel::Subdivide(std::int32_t s1, std::int32_t t1, std::int32_t s2, std::
     const std::int32_t d = (s2 - s1) + (t2 - t1);
     const std::int32_t c = (d * 15) / 3;
     const auto r = static_cast<std::int32_t>(Random(static_cast<std::uint32_t>(2 * c)));
-    return IntMin(IntMax((sum + c - r) / divisor, 1), 255);
+    return std::clamp<std::int32_t>((sum + c - r) / divisor, 1, 255);
   };
   // A texel already set (by a neighbouring square) keeps its value and costs no draw.
   auto SetIfUnset = [&](std::int32_t s, std::int32_t t, std::int32_t sum, std::int32_t divisor) {
@@ -188,7 +184,7 @@ void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset, Loops loops) {
 
   if (Sprite != nullptr) {
     // White is transparent: only the lettering shows over the tunnel.
-    Sprite->Draw(back, display.Bitmaps[TextBitmap], true, back->RGBToColor(255, 255, 255));
+    Sprite->Draw(back, display.Bitmaps[TextBitmap], SpriteTransparent, back->RGBToColor(255, 255, 255));
     Sprite->Y = Sprite->Y - 1;
   }
 }

@@ -12,8 +12,6 @@
 // Angle of the point (x, y) in radians, -pi to pi: the two-argument
 // arctangent, y first.
 long double PolarAngle(long double y, long double x);
-std::int32_t IntMin(std::int32_t a, std::int32_t b);
-std::int32_t IntMax(std::int32_t a, std::int32_t b);
 
 constexpr std::int32_t TunnelWidth = 320;
 constexpr std::int32_t TunnelHeight = 200;

@@ -230,19 +230,28 @@ void CTorus::Prepare(CWindow*, CDisplay*) {
 }
 
 void CTorus::MakeNoise(std::uint8_t n) {
+  // The smoothing's neighbours of cell t, read as rows of the background's
+  // width: all before t, so one forward pass computes them. Left and Above
+  // weigh 4, the others 1; 11, their sum, is the divisor.
+  constexpr int Left = 1;
+  constexpr int Above = BackgroundWidth;
+  constexpr int AboveLeft = BackgroundWidth + 1;
+  constexpr int AboveTwoLeft = BackgroundWidth + 2;
+  constexpr int TwoAboveTwoLeft = 2 * BackgroundWidth + 2;
   for (int i = 0; i < NoiseRow; ++i) Noise[i] = Random(255) < 100 ? 200 : 0;
-  // Noise[322..641] stay zero from construction.
-  for (int t = 2 * NoiseRow - 2; t < NoiseSize; ++t) {
+  // Noise[322..641] stay zero from construction; the pass starts at the
+  // first cell whose farthest neighbour is cell 0.
+  for (int t = TwoAboveTwoLeft; t < NoiseSize; ++t) {
     const std::uint32_t r = Random(n);
-    const std::uint32_t sum = r + Noise[t - 642] + 4u * Noise[t - 1] + Noise[t - 322] +
-                              4u * Noise[t - 320] + Noise[t - 321];
+    const std::uint32_t sum = r + Noise[t - TwoAboveTwoLeft] + 4u * Noise[t - Left] + Noise[t - AboveTwoLeft] +
+                              4u * Noise[t - Above] + Noise[t - AboveLeft];
     Noise[t] = static_cast<std::uint8_t>(sum / 11);
   }
 }
 
 bool CTorus::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   std::int32_t t = FirstTime;
-  return RunFrameLoop(*window, *display, seconds, FrameStyle{}, [&](CDisplay& d) {
+  return RunFrameLoop(*window, *display, seconds, UnpacedFrames, [&](CDisplay& d) {
     DrawFrame(d, t);
     t = Add32(t, TimeStep);
   });
