@@ -16,17 +16,25 @@ constexpr long double EdgeRadius = 80;
 constexpr long double TwistAmplitude = 0.7L;
 constexpr int FaceCount = 4;
 
+// When a double may decide an edge row. Below FastRadians, the double sine
+// (EdgeRow) is within 1e-8 rows of the extended one, and the vector sine
+// (EdgeRows: VectorSine's range, the angle taken in doubles) within 1e-7;
+// so a value further than Margin from a half rounds as the extended value
+// does, and any other is left to the extended sine. EdgeRows tests its
+// frame counter once instead of every angle: below FastFrameDegrees, each
+// angle it forms (the frame, up to 360 degrees more, and a twist of under
+// 0.7 degrees a column) stays some 1.8e3 radians for a 320-column buffer,
+// far inside FastRadians. 1e5 frames are 28 minutes at 60 frames a second.
+constexpr long double FastRadians = 1e6L;
+constexpr double FastFrameDegrees = 1e5;
+constexpr double Margin = 1e-6;  // rows from a half
+
 // The row nearest (ties to even) to sin(degrees x DegreeFactor) x 80 +
-// middle, the sine taken at extended precision. The double sine is some
-// fifteen times cheaper and differs from the extended one by less than 1e-8
-// rows over this range of angles, so it decides the rounding whenever the
-// value lies further than that from a half; near a half the extended sine
-// decides.
+// middle, the sine taken at extended precision; the double sine, some
+// fifteen times cheaper, decides it where the bounds above allow.
 std::int32_t EdgeRow(long double degrees, long double middle) {
   const long double radians = degrees * DegreeFactor;
-  constexpr long double FastRange = 1e6L;
-  constexpr double Margin = 1e-6;
-  if (fabsl(radians) < FastRange) {
+  if (fabsl(radians) < FastRadians) {
     const double v = sin(static_cast<double>(radians)) * static_cast<double>(EdgeRadius) +
                      static_cast<double>(middle);
     if (std::fabs(v - std::floor(v) - 0.5) > Margin)
@@ -36,13 +44,11 @@ std::int32_t EdgeRow(long double degrees, long double middle) {
 }
 
 #if DEMO_HAVE_SSE2
-// The same rows two at a time, with a sine of our own in the vector lanes.
-// What decides a row is unchanged: a value further than Margin (1e-6 rows)
-// from a half rounds as the extended value does, and any other goes to
-// EdgeRow. The fast value may differ from the extended one by: the angle
-// taken in doubles (|radians| x 2^-51 at most, below 5e-10 for |radians| <
-// 1e6), VectorSine's own error (below 1e-13) and the rounding of x 80 +
-// middle, in all below 1e-7 rows.
+// The same rows two at a time, with a sine of our own in the vector lanes,
+// under the bounds above. The fast value may differ from the extended one
+// by: the angle taken in doubles (|radians| x 2^-51 at most, below 5e-10
+// below FastRadians), VectorSine's own error (below 1e-13) and the rounding
+// of x 80 + middle, in all below 1e-7 rows.
 // The four edge rows of every column: edges[4 x + k] for column x.
 void EdgeRows(long double frame, const double* twists, std::int32_t width, long double middle,
               std::int32_t* edges) {
@@ -67,7 +73,7 @@ void EdgeRows(long double frame, const double* twists, std::int32_t width, long 
     _mm_store_pd(rows, nearest);
     _mm_store_pd(clearance, distance);
     for (int j = 0; j < 2; ++j)
-      edges[i + j] = clearance[j] > 1e-6 && std::fabs(f) < 1e5
+      edges[i + j] = clearance[j] > Margin && std::fabs(f) < FastFrameDegrees
                          ? static_cast<std::int32_t>(rows[j])
                          : EdgeRow((frame + 90 * (k + j)) + twists[x], middle);
   }
@@ -156,7 +162,7 @@ void CBar::Prepare(CWindow* /*window*/, CDisplay* /*display*/) {
 
 bool CBar::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   double frameCounter = 0;
-  return RunFrameLoop(*window, *display, seconds, FrameStyle{true, true}, [&](CDisplay& d) {
+  return RunFrameLoop(*window, *display, seconds, PacedClearedFrames, [&](CDisplay& d) {
     frameCounter = static_cast<double>(static_cast<long double>(frameCounter) + 1);
     DrawFrame(d, frameCounter);
   });
