@@ -45,8 +45,6 @@ const state = (globalThis.demoState = {
   get audio() { return audio ? audio.state : "none"; },
 });
 
-// host::EventKind's values (src/platform/host/host.h) for the events the page sends.
-const EventKind = { Close: 2, FocusGained: 3, FocusLost: 4 };
 let demo = null;        // the running program's module instance
 let audio = null;       // one AudioContext for every run, made at the first click
 let audioNode = null;
@@ -72,6 +70,16 @@ function say(text) {
 }
 // The line under the picture when the run goes without its music, and why.
 function saySilent(why) { say("No music: " + why + "; the demonstration runs silent."); }
+
+// The events, keys and sound problems the page exchanges with the program
+// are numbers that the module names itself (demo.names, set by
+// web_host.cpp), so the page refers to them by name only. A name the
+// module lacks is the page's mistake: it throws, and the browser test sees it.
+function named(group, name) {
+  const value = demo.names[group]?.[name];
+  if (value === undefined) throw new Error(`the program names no ${group} ${name}`);
+  return value;
+}
 
 function release() {
   if (waiter) { const w = waiter; waiter = null; w(); } else woken = true;
@@ -302,16 +310,16 @@ const page = {
     state.output = "ScriptProcessor";
     return true;
   },
-  // host::SoundProblem: FileNotFound, FileUnreadable, NoSoundFont, SoundFontCorrupt, NoAudioDevice, SystemLimit.
   soundUnavailable(problem, detail) {
-    const what = [
-      Files.music + " is missing from the page's folder",
-      Files.music + " could not be read (" + detail.replace(/^.*?: /, "") + ")",
-      "the soundfont " + Files.soundFont + " is missing from the page's folder",
-      "the soundfont " + Files.soundFont + " is damaged",
-      "the browser's sound did not start" + (soundTrouble ? " (" + soundTrouble + ")" : ""),
-      "a limit of the browser was reached (" + detail + ")",
-    ][problem] || detail;
+    const code = (name) => named("SoundProblem", name);
+    const what = {
+      [code("FileNotFound")]: Files.music + " is missing from the page's folder",
+      [code("FileUnreadable")]: Files.music + " could not be read (" + detail.replace(/^.*?: /, "") + ")",
+      [code("NoSoundFont")]: "the soundfont " + Files.soundFont + " is missing from the page's folder",
+      [code("SoundFontCorrupt")]: "the soundfont " + Files.soundFont + " is damaged",
+      [code("NoAudioDevice")]: "the browser's sound did not start" + (soundTrouble ? " (" + soundTrouble + ")" : ""),
+      [code("SystemLimit")]: "a limit of the browser was reached (" + detail + ")",
+    }[problem] || detail;
     saySilent(what);
   },
   audioClose() {
@@ -355,9 +363,11 @@ registerProcessor("demo-feed", Feed);`;
 
 // ---- Keys, focus and the touch buttons.
 
-const AltEnter = [[1, 18, 1], [1, 13, 1], [0, 13, 1], [0, 18, 0]];
+// [down, key, Alt held] for each key the buttons press.
+const AltEnter = [[1, "Alt", 1], [1, "Return", 1], [0, "Return", 1], [0, "Alt", 0]];
+const Escape = [[1, "Escape", 0], [0, "Escape", 0]];
 function tapKeys(keys) {
-  for (const [down, code, alt] of keys) demo._web_key(down, code, alt, 0);
+  for (const [down, name, alt] of keys) demo._web_key(down, named("key", name), alt, 0);
   release();
 }
 
@@ -367,19 +377,19 @@ function key(e, down) {
   if (demo._web_keep_from_browser(e.keyCode, e.altKey)) e.preventDefault();
   // The program switches at its next frame, when the key is no longer a
   // gesture the browser grants full screen for: ask for it now.
-  if (down && e.keyCode === 13 && e.altKey && !e.repeat) browserFull(!wantFull);
+  if (down && e.keyCode === named("key", "Return") && e.altKey && !e.repeat) browserFull(!wantFull);
   demo._web_key(down ? 1 : 0, e.keyCode, e.altKey ? 1 : 0, e.repeat ? 1 : 0);
   release();
 }
 addEventListener("keydown", (e) => key(e, true));
 addEventListener("keyup", (e) => key(e, false));
-function focusEvent(kind) { if (demo && state.running) { demo._web_event(kind); release(); } }
-addEventListener("blur", () => focusEvent(EventKind.FocusLost));
-addEventListener("focus", () => focusEvent(EventKind.FocusGained));
+function focusEvent(kind) { if (demo && state.running) { demo._web_event(named("EventKind", kind)); release(); } }
+addEventListener("blur", () => focusEvent("FocusLost"));
+addEventListener("focus", () => focusEvent("FocusGained"));
 // A hidden page is an inactive window: the program waits, the music plays on.
 document.addEventListener("visibilitychange", () => {
-  if (document.hidden) focusEvent(EventKind.FocusLost);
-  else if (document.hasFocus()) focusEvent(EventKind.FocusGained);
+  if (document.hidden) focusEvent("FocusLost");
+  else if (document.hasFocus()) focusEvent("FocusGained");
 });
 
 $("fullscreen").addEventListener("click", () => {
@@ -388,7 +398,7 @@ $("fullscreen").addEventListener("click", () => {
   tapKeys(AltEnter);
 });
 $("stop").addEventListener("click", () => {
-  if (demo && state.running) tapKeys([[1, 27, 0], [0, 27, 0]]);
+  if (demo && state.running) tapKeys(Escape);
 });
 // Touch screens have no Escape or Alt+Enter: buttons stand in for them.
 function touchScreen() { document.body.classList.add("touch"); fit(); }

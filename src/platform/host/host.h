@@ -2,7 +2,8 @@
 // machine underneath. Every Win32 meaning (queues, default handling,
 // accelerators, styles) lives above this line; a host only shows pixels,
 // reports input and keeps time. One host is linked into each program:
-// sdl_host for the real window, headless_host for tests and offline rendering.
+// sdl/ for the real window, headless/ for tests and offline rendering, web/
+// for the browser page.
 #pragma once
 
 #include <cstddef>
@@ -61,6 +62,14 @@ enum class EventKind {
   Moved,        // the user moved or resized the window: rect is its outer rectangle
   ScreenLost,   // the screen changed under the program (its surfaces are lost)
 };
+
+// The Windows virtual-key codes (Event::virtualKey) that a host acts on or
+// sends for a control of its own; every other key passes through by number.
+namespace key {
+constexpr int Return = 0x0D;
+constexpr int Alt = 0x12;  // VK_MENU
+constexpr int Escape = 0x1B;
+}  // namespace key
 
 struct Event {
   EventKind kind;

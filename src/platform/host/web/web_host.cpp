@@ -1,7 +1,7 @@
 // The web host: the program in a browser page, built with emscripten. The
 // canvas is the window's client area, requestAnimationFrame the vertical
-// blank, performance.now() the tick count, and a ScriptProcessor node pulls
-// the sound. The program's loops run unchanged on the page's one thread:
+// blank, performance.now() the tick count, and an audio worklet (a
+// ScriptProcessor node outside a secure context) plays the sound it pulls. The program's loops run unchanged on the page's one thread:
 // where they wait (the vertical blank, an empty queue, a sleep) Asyncify
 // suspends the program and returns to the browser until the wait is over.
 //
@@ -68,6 +68,37 @@ EM_JS(void, web_sound_unavailable, (int problem, const char* detail), {
   Module.page.soundUnavailable(problem, UTF8ToString(detail));
 });
 
+// The numbers the page exchanges with the program, by their C++ names:
+// Module.names.EventKind, .SoundProblem and .key, set from the enums this
+// module is built with when it is instantiated, before the page can call
+// it. The page keeps no copy that could drift from them, and a page and a
+// module of different builds still agree.
+EM_JS(void, web_name, (const char* group, const char* name, int value), {
+  const names = Module.names || (Module.names = {});
+  const table = names[UTF8ToString(group)] || (names[UTF8ToString(group)] = {});
+  table[UTF8ToString(name)] = value;
+});
+#define WEB_NAME(group, name) web_name(#group, #name, static_cast<int>(host::group::name))
+
+namespace {
+
+[[maybe_unused]] const bool NamesSet = [] {
+  WEB_NAME(EventKind, FocusGained);
+  WEB_NAME(EventKind, FocusLost);
+  WEB_NAME(SoundProblem, FileNotFound);
+  WEB_NAME(SoundProblem, FileUnreadable);
+  WEB_NAME(SoundProblem, NoSoundFont);
+  WEB_NAME(SoundProblem, SoundFontCorrupt);
+  WEB_NAME(SoundProblem, NoAudioDevice);
+  WEB_NAME(SoundProblem, SystemLimit);
+  WEB_NAME(key, Return);
+  WEB_NAME(key, Alt);
+  WEB_NAME(key, Escape);
+  return true;
+}();
+
+}  // namespace
+
 extern "C" {
 
 // From the page: one input event.
@@ -80,9 +111,6 @@ EMSCRIPTEN_KEEPALIVE int web_keep_from_browser(int keyCode, int altKey) {
 }
 
 // kind: a host::EventKind without key data (Close, FocusGained, FocusLost, ScreenLost).
-static_assert(static_cast<int>(host::EventKind::Close) == 2 && static_cast<int>(host::EventKind::FocusGained) == 3 &&
-                  static_cast<int>(host::EventKind::FocusLost) == 4,
-              "web/page.js sends these numbers");
 EMSCRIPTEN_KEEPALIVE void web_event(int kind) {
   host::Event e{};
   e.kind = static_cast<host::EventKind>(kind);

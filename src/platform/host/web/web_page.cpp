@@ -12,13 +12,13 @@ std::optional<host::Event> KeyEvent(bool down, int keyCode, bool altKey, bool re
   e.kind = down ? host::EventKind::KeyDown : host::EventKind::KeyUp;
   e.virtualKey = keyCode;
   // A released Alt reports itself without the Alt state the browser already cleared.
-  e.alt = altKey || (down && keyCode == 0x12);
+  e.alt = altKey || (down && keyCode == host::key::Alt);
   e.repeat = down && repeat;
   return e;
 }
 
 bool KeepFromBrowser(int keyCode, bool altKey) {
-  return keyCode == 0x12 || keyCode == 0x1B || (altKey && keyCode == 0x0D);
+  return keyCode == host::key::Alt || keyCode == host::key::Escape || (altKey && keyCode == host::key::Return);
 }
 
 namespace {
