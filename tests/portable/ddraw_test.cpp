@@ -122,7 +122,7 @@ TEST(Surface, LockOfARectangleGivesItsFirstPixelAndRefusesOneOutside) {
   DDSURFACEDESC small{};
   small.dwSize = 80;
   EXPECT_EQ(s->Lock(nullptr, &small, DDLOCK_WAIT, nullptr), DDERR_INVALIDPARAMS);
-  EXPECT_EQ(s->Unlock(nullptr), MakeDDError(584));  // nothing is locked now
+  EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);  // nothing is locked now
   s->Release();
 }
 
@@ -669,7 +669,7 @@ TEST(DeviceContext, OneAtATimeAndOnlyItsOwnGoesBack) {
   ASSERT_EQ(s->GetDC(&second), DD_OK);
   EXPECT_EQ(s->ReleaseDC(second), DD_OK);
   EXPECT_EQ(t->ReleaseDC(other), DD_OK);
-  EXPECT_EQ(s->Unlock(nullptr), MakeDDError(584));  // not locked
+  EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
   s->Release();
   t->Release();
 }

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr HRESULT DDERR_NOTLOCKED = MakeDDError(584);
-constexpr DWORD DDPF_PALETTEINDEXED8 = 0x00000020;
-
 // Surfaces wider or taller than this are refused rather than allocated.
 constexpr int MaxSide = 16384;
 

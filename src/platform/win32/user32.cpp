@@ -111,9 +111,12 @@ void SetActive(bool active) {
   if (HWND hwnd = OnlyWindow()) SendMessageA(hwnd, WM_ACTIVATEAPP, active ? TRUE : FALSE, 0);
 }
 
+// The keys the hosts name (host.h) are these Windows codes.
+static_assert(host::key::Return == VK_RETURN && host::key::Alt == VK_MENU && host::key::Escape == VK_ESCAPE);
+
 // Keys held with Alt, F10 and Alt itself are system keys, as on Windows.
 bool IsSystemKey(const host::Event& e) {
-  return e.alt || e.virtualKey == VK_MENU || e.virtualKey == 0x79 /* F10 */;
+  return e.alt || e.virtualKey == VK_MENU || e.virtualKey == VK_F10;
 }
 
 void Enqueue(const host::Event& e) {
