@@ -100,7 +100,8 @@ TEST(FrameLoop, NoSurfacesMeansNoDrawing) {
   int frames = 0;
   headless::AtPresent(0, headless::Key(VK_ESCAPE, true));
   PostMessageA(stage.window->Handle, WM_USER, 0, 0);  // one step before Escape
-  EXPECT_FALSE(RunFrameLoop(*stage.window, *stage.display, 17, PacedClearedFrames, [&](CDisplay&) { ++frames; }));
+  EXPECT_FALSE(
+      RunFrameLoop(*stage.window, *stage.display, 17, PacedClearedFrames, [&](CDisplay&) { ++frames; }));
   EXPECT_EQ(frames, 0);
 }
 

@@ -115,9 +115,7 @@ void SetActive(bool active) {
 static_assert(host::key::Return == VK_RETURN && host::key::Alt == VK_MENU && host::key::Escape == VK_ESCAPE);
 
 // Keys held with Alt, F10 and Alt itself are system keys, as on Windows.
-bool IsSystemKey(const host::Event& e) {
-  return e.alt || e.virtualKey == VK_MENU || e.virtualKey == VK_F10;
-}
+bool IsSystemKey(const host::Event& e) { return e.alt || e.virtualKey == VK_MENU || e.virtualKey == VK_F10; }
 
 void Enqueue(const host::Event& e) {
   State& s = S();

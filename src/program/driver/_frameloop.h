@@ -16,8 +16,8 @@ struct FrameStyle {
 };
 
 // The styles the scenes use.
-constexpr FrameStyle UnpacedFrames{};                // torus, bump, tunnel: one frame per refresh
-constexpr FrameStyle PacedFrames{.paced = true};     // blobs
+constexpr FrameStyle UnpacedFrames{};             // torus, bump, tunnel: one frame per refresh
+constexpr FrameStyle PacedFrames{.paced = true};  // blobs
 constexpr FrameStyle PacedClearedFrames{.paced = true, .clearFirst = true};  // bars: faces over black
 
 constexpr std::int32_t MinFrameMilliseconds = 15;

@@ -246,8 +246,7 @@ void CBump::BuildTables(const CSurface& heights, const CSurface& light, const Bu
 }
 
 bool CBump::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
-  return RunFrameLoop(*window, *display, seconds, UnpacedFrames,
-                      [this](CDisplay& d) { DrawFrame(d); });
+  return RunFrameLoop(*window, *display, seconds, UnpacedFrames, [this](CDisplay& d) { DrawFrame(d); });
 }
 
 void CBump::DrawFrame(CDisplay& display, Loops loops) {

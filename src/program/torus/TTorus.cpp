@@ -243,8 +243,8 @@ void CTorus::MakeNoise(std::uint8_t n) {
   // first cell whose farthest neighbour is cell 0.
   for (int t = TwoAboveTwoLeft; t < NoiseSize; ++t) {
     const std::uint32_t r = Random(n);
-    const std::uint32_t sum = r + Noise[t - TwoAboveTwoLeft] + 4u * Noise[t - Left] + Noise[t - AboveTwoLeft] +
-                              4u * Noise[t - Above] + Noise[t - AboveLeft];
+    const std::uint32_t sum = r + Noise[t - TwoAboveTwoLeft] + 4u * Noise[t - Left] +
+                              Noise[t - AboveTwoLeft] + 4u * Noise[t - Above] + Noise[t - AboveLeft];
     Noise[t] = static_cast<std::uint8_t>(sum / 11);
   }
 }

@@ -1,9 +1,10 @@
 // The web host: the program in a browser page, built with emscripten. The
 // canvas is the window's client area, requestAnimationFrame the vertical
 // blank, performance.now() the tick count, and an audio worklet (a
-// ScriptProcessor node outside a secure context) plays the sound it pulls. The program's loops run unchanged on the page's one thread:
-// where they wait (the vertical blank, an empty queue, a sleep) Asyncify
-// suspends the program and returns to the browser until the wait is over.
+// ScriptProcessor node outside a secure context) plays the sound it pulls.
+// The program's loops run unchanged on the page's one thread: where they
+// wait (the vertical blank, an empty queue, a sleep) Asyncify suspends the
+// program and returns to the browser until the wait is over.
 //
 // The page's side (web/page.js) is Module.page; this file calls it and it
 // calls back through the exported web_* functions below.

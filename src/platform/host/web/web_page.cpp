@@ -18,7 +18,8 @@ std::optional<host::Event> KeyEvent(bool down, int keyCode, bool altKey, bool re
 }
 
 bool KeepFromBrowser(int keyCode, bool altKey) {
-  return keyCode == host::key::Alt || keyCode == host::key::Escape || (altKey && keyCode == host::key::Return);
+  return keyCode == host::key::Alt || keyCode == host::key::Escape ||
+         (altKey && keyCode == host::key::Return);
 }
 
 namespace {

@@ -1,5 +1,5 @@
 // FluidSynth for the browser build: each call goes to the page's FluidSynth
-// module (globalThis.demoFluid, loaded by web/index.html), whose memory is not
+// module (globalThis.demoFluid, loaded by web/page.js), whose memory is not
 // ours, so names, soundfont bytes and samples are copied across. Handles are
 // that module's addresses, never dereferenced here. Without the module (under
 // Node) nothing can be made and the sequencer's open fails: the run is silent.

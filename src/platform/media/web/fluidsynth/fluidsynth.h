@@ -1,6 +1,6 @@
 // The part of FluidSynth's C interface that our sequencer calls, for the
 // browser build, where FluidSynth is not linked into the program but runs in
-// the page as a WebAssembly module of its own (web/index.html loads it).
+// the page as a WebAssembly module of its own (web/page.js loads it).
 // web_synth.cpp forwards each call to that module; without it (under Node)
 // no synthesizer can be made and the music stays silent.
 #pragma once
