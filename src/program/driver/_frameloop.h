@@ -16,7 +16,7 @@ struct FrameStyle {
 };
 
 // The styles the scenes use.
-constexpr FrameStyle UnpacedFrames{};             // torus, bump, tunnel: one frame per refresh
+constexpr FrameStyle UnpacedFrames{};             // torus, bump, tunnel: as the refresh allows
 constexpr FrameStyle PacedFrames{.paced = true};  // blobs
 constexpr FrameStyle PacedClearedFrames{.paced = true, .clearFirst = true};  // bars: faces over black
 

@@ -22,8 +22,8 @@ constexpr int FaceCount = 4;
 // so a value further than Margin from a half rounds as the extended value
 // does, and any other is left to the extended sine. EdgeRows tests its
 // frame counter once instead of every angle: below FastFrameDegrees, each
-// angle it forms (the frame, up to 360 degrees more, and a twist of under
-// 0.7 degrees a column) stays some 1.8e3 radians for a 320-column buffer,
+// angle it forms (the frame, up to 360 degrees more, and a twist of at most
+// 0.7 degrees a column) stays below 1.8e3 radians for a 320-column buffer,
 // far inside FastRadians. 1e5 frames are 28 minutes at 60 frames a second.
 constexpr long double FastRadians = 1e6L;
 constexpr double FastFrameDegrees = 1e5;
