@@ -13,7 +13,6 @@
 #include "faults.h"
 #include "harness.h"
 #include "music/_midi.h"
-#include "presentation/_ddraw.h"
 #include "scenes/TBlobs.h"
 
 namespace {
@@ -26,9 +25,7 @@ struct Outcome {
 
 // main() of the program, on a fresh headless host.
 Outcome RunProgram() {
-  LoadDirectDraw();
-  const int code = RunDemo();
-  FreeDirectDraw();
+  const int code = DemoMain();
   return Outcome{code, headless::PresentCount(), headless::MessageBoxes()};
 }
 

@@ -20,7 +20,6 @@
 #include "driver/_demo.h"
 #include "faults.h"
 #include "harness.h"
-#include "presentation/_ddraw.h"
 #include "scenes/TBar.h"
 #include "scenes/TBlobs.h"
 #include "scenes/TBump.h"
@@ -228,9 +227,7 @@ TEST_P(MissingBitmap, IsReportedAndTheRunEndsCleanly) {
   const int i = GetParam();
   harness::ResetProgram({});
   portable::FailCall("LoadImageA", i + 1);
-  LoadDirectDraw();
-  EXPECT_EQ(RunDemo(), 0);
-  FreeDirectDraw();
+  EXPECT_EQ(DemoMain(), 0);
   ASSERT_EQ(headless::MessageBoxes().size(), 1u);
   EXPECT_EQ(headless::MessageBoxes()[0].text, "Unable to open bitmap file");
   EXPECT_EQ(portable::CallCount("LoadImageA"), 5) << "the other pictures are still loaded";

@@ -18,7 +18,6 @@
 #include "music/_midi.h"
 #include "offline_run.h"
 #include "composition.h"
-#include "presentation/_ddraw.h"
 #include "sequencer.h"
 
 namespace {
@@ -75,9 +74,7 @@ class DriverWithMusic : public testing::Test {
       if (due > pulled) headless::PumpAudio(static_cast<int>(due - pulled));
       pulled = std::max(pulled, due);
     });
-    LoadDirectDraw();
-    run.code = RunDemo();
-    FreeDirectDraw();
+    run.code = DemoMain();
     run.presents = headless::PresentCount();
     run.boxes = headless::MessageBoxes().size();
     return run;

@@ -11,7 +11,6 @@
 
 #include "driver/_demo.h"
 #include "headless_host.h"
-#include "presentation/_ddraw.h"
 #include "web_page.h"
 
 namespace {
@@ -59,9 +58,7 @@ int main(int argc, char** argv) {
       }
     }
   });
-  LoadDirectDraw();
-  const int code = RunDemo();
-  FreeDirectDraw();
+  const int code = DemoMain();
   std::printf("presents %d code %d\n", headless::PresentCount(), code);
   if (client && !written) {
     std::fprintf(stderr, "frame_hashes: present %d was not written to %s\n", wanted, argv[5]);

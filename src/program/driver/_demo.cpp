@@ -2,6 +2,7 @@
 
 #include "_chain.h"
 #include "music/_midi.h"
+#include "presentation/_ddraw.h"
 #include "presentation/_display.h"
 #include "presentation/_window.h"
 #include "runtime/_round.h"
@@ -37,4 +38,11 @@ int RunDemo() {
   StopMidi();
   CloseStage(stage);
   return 0;
+}
+
+int DemoMain() {
+  LoadDirectDraw();
+  const int code = RunDemo();
+  FreeDirectDraw();
+  return code;
 }

@@ -29,3 +29,7 @@ DemoStage OpenStage();
 void CloseStage(const DemoStage& stage);
 
 int RunDemo();
+
+// The program's main: loads DirectDraw, runs the demonstration and frees
+// DirectDraw again. Returns RunDemo's exit code.
+int DemoMain();
