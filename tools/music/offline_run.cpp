@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-
-#include "driver/_demo.h"
-#include "presentation/_ddraw.h"
 
 namespace music {
 
@@ -20,39 +16,37 @@ double Rms(const OfflineRun& run, std::uint64_t fromMicros, std::uint64_t toMicr
   return std::sqrt(sum / static_cast<double>(to - from));
 }
 
-headless::Config FineClock() {
-  headless::Config config;
-  config.tickReadMicros = headless::RecordingTickReadMicros;
-  return config;
-}
-
 OfflineRun RunProgramOffline() {
   OfflineRun run;
-  headless::ObserveCalls([&run](const char* call) {
-    if (std::strcmp(call, "AudioOpen") == 0 && !run.played) run.playMicros = headless::NowMicros();
-  });
-  std::uint64_t pulled = 0;  // audio frames pulled since the open
+  offline::AudioTrack track;
+  std::uint64_t playedUntil = 0;  // the clock at the last present with the stream open
   int scene = 0;
   bool sceneEnded = true;  // the next present is a scene's first
-  headless::ObservePresents([&](const host::Picture& picture, int) {
-    const std::uint64_t now = headless::NowMicros();
-    if (headless::AudioIsOpen()) {
-      run.played = true;
-      const std::uint64_t due = (now - run.playMicros) * static_cast<std::uint64_t>(headless::AudioRate()) / 1000000;
-      if (due > pulled) headless::PumpAudio(static_cast<int>(due - pulled));
-      pulled = std::max(pulled, due);
-    }
-    const std::uint64_t at = now - std::min(now, run.playMicros);
-    if (sceneEnded && scene < 5) run.sceneStartMicros[static_cast<std::size_t>(scene++)] = at;
-    sceneEnded = host::IsBlack(picture);
-    run.endMicros = at;
-  });
-  LoadDirectDraw();
-  RunDemo();
-  FreeDirectDraw();
-  headless::ObservePresents(nullptr);
-  headless::ObserveCalls(nullptr);
-  run.audio = headless::Audio();
+  offline::RunProgram(
+      [&](const host::Picture& picture, host::Rect, int, int, int) {
+        const std::uint64_t now = headless::NowMicros();
+        run.playMicros = track.OpenMicros().value_or(0);
+        if (headless::AudioIsOpen()) {
+          run.played = true;
+          playedUntil = now;
+        }
+        const std::uint64_t at = now - std::min(now, run.playMicros);
+        if (sceneEnded && scene < 5) run.sceneStartMicros[static_cast<std::size_t>(scene++)] = at;
+        sceneEnded = offline::IsBlack(picture);
+        run.endMicros = at;
+      },
+      &track);
+  // The stream's sample frames follow the silence before its opening: the
+  // piece's audio is those it played up to the last present heard.
+  if (run.played) {
+    const auto frameAt = [](std::uint64_t micros) { return micros * offline::SampleRate / 1000000; };
+    const std::vector<float> samples = track.Samples();
+    const std::uint64_t from = frameAt(run.playMicros);
+    const std::uint64_t to =
+        std::clamp<std::uint64_t>(from + frameAt(playedUntil - run.playMicros), from, samples.size() / 2);
+    run.audio.assign(samples.begin() + static_cast<std::ptrdiff_t>(2 * from),
+                     samples.begin() + static_cast<std::ptrdiff_t>(2 * to));
+  }
   run.sampleRate = headless::AudioRate();
   return run;
 }

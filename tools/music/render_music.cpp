@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     std::fprintf(help ? stdout : stderr, "usage: render-music OUT.wav (run where music.mid is)\n");
     return help ? 0 : 2;
   }
-  headless::Reset(music::FineClock());
+  headless::Reset(offline::RecordingClock());
   const music::OfflineRun run = music::RunProgramOffline();
   if (!run.played) {
     std::fprintf(stderr, "render-music: the music did not play (is music.mid in the working directory?)\n");

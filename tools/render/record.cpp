@@ -2,14 +2,16 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "driver/_chain.h"
 #include "driver/_demo.h"
 #include "png.h"
-#include "presentation/_ddraw.h"
 
 namespace render {
 
@@ -29,53 +31,6 @@ int WholeRunPresents() {
     ++k;  // the black frame
   }
   return static_cast<int>(k);
-}
-
-void AudioTrack::CatchUp(std::uint64_t micros) {
-  std::lock_guard<std::mutex> guard(lock_);
-  const std::uint64_t target = micros * SampleRate / 1000000;
-  const std::uint64_t have = samples_.size() / 2;
-  if (target <= have) return;
-  if (headless::AudioIsOpen()) {
-    headless::PumpAudio(static_cast<int>(target - have));
-    const std::vector<float>& pumped = headless::Audio();
-    samples_.insert(samples_.end(), pumped.begin() + static_cast<std::ptrdiff_t>(taken_), pumped.end());
-    taken_ = pumped.size();
-  } else {
-    samples_.resize(2 * target, 0.0f);
-  }
-  grown_.notify_all();
-}
-
-void AudioTrack::Reserve(std::uint64_t frames) {
-  std::lock_guard<std::mutex> guard(lock_);
-  samples_.reserve(2 * frames);
-}
-
-void AudioTrack::End() {
-  std::lock_guard<std::mutex> guard(lock_);
-  ended_ = true;
-  grown_.notify_all();
-}
-
-std::uint64_t AudioTrack::Read(std::uint64_t from, std::uint64_t to, std::vector<float>& out) const {
-  std::unique_lock<std::mutex> guard(lock_);
-  grown_.wait(guard, [&] { return ended_ || samples_.size() / 2 >= to; });
-  const std::uint64_t until = std::min<std::uint64_t>(to, samples_.size() / 2);
-  if (until <= from) return 0;
-  out.insert(out.end(), samples_.begin() + static_cast<std::ptrdiff_t>(2 * from),
-             samples_.begin() + static_cast<std::ptrdiff_t>(2 * until));
-  return until - from;
-}
-
-std::uint64_t AudioTrack::Frames() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return samples_.size() / 2;
-}
-
-std::vector<float> AudioTrack::Samples() const {
-  std::lock_guard<std::mutex> guard(lock_);
-  return samples_;
 }
 
 namespace {
@@ -144,9 +99,8 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   headless::Config config;
   config.screen = host::ScreenMode{options.screenWidth, options.screenHeight, options.depth, RefreshHz};
   config.tick0 = options.tick0;
-  config.tickReadMicros = headless::RecordingTickReadMicros;
   config.audio = audio != nullptr;
-  headless::Reset(config);
+  headless::Reset(offline::RecordingClock(config));
 
   const int last = options.frames ? options.frames->Last() : WholeRunPresents();
   if (options.fullscreen) {
@@ -163,34 +117,7 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
   if (audio == nullptr) silence.End();
   AudioTrack& track = audio != nullptr ? *audio : silence;
 
-  // Music synthesis on a thread of its own, up to where the run has got.
-  std::mutex clockLock;
-  std::condition_variable clockMoved;
-  std::uint64_t heard = 0;  // the run's clock in microseconds, as far as the run has got
-  bool ran = false;
-  std::thread synthesis;
-  if (audio != nullptr)
-    synthesis = std::thread([&] {
-      std::uint64_t done = 0;
-      for (;;) {
-        std::unique_lock<std::mutex> guard(clockLock);
-        clockMoved.wait(guard, [&] { return ran || heard > done; });
-        const std::uint64_t until = heard;
-        const bool finished = ran;
-        guard.unlock();
-        audio->CatchUp(until);
-        done = until;
-        if (finished) return;
-      }
-    });
-  const auto advance = [&](bool finished) {
-    std::lock_guard<std::mutex> guard(clockLock);
-    heard = headless::NowMicros();
-    ran = ran || finished;
-    clockMoved.notify_all();
-  };
-
-  // Stretching and writing on another.
+  // Stretching and writing on a thread of its own, beside the run and its music.
   ShotQueue shots;
   std::atomic<bool> failed{false};
   std::atomic<int> lastWritten{0};
@@ -211,10 +138,8 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
 
   RecordOutcome outcome;
   bool stopping = false;
-  headless::ObserveClientPresents([&](const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight,
-                                      int index) {
+  const auto present = [&](const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight, int index) {
     const int frame = index + 1;
-    if (audio != nullptr) advance(false);
     if (progress) progress(frame);
     if (!failed && frame <= last && (!options.frames || options.frames->Contains(frame))) {
       Shot& shot = shots.TakeEmpty();
@@ -244,25 +169,8 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
       outcome.interrupted = !failed;
       headless::AtPresent(index + 1, headless::Key(VK_ESCAPE, true));
     }
-  });
-  // The stream's first and last samples fall where it opens and closes.
-  if (audio != nullptr)
-    headless::ObserveCalls([audio](const char* call) {
-      if (std::strcmp(call, "AudioOpen") == 0 || std::strcmp(call, "AudioClose") == 0)
-        audio->CatchUp(headless::NowMicros());
-    });
-
-  LoadDirectDraw();
-  RunDemo();
-  FreeDirectDraw();
-  headless::ObserveClientPresents(nullptr);
-  headless::ObserveCalls(nullptr);
-
-  if (audio != nullptr) {
-    advance(true);
-    synthesis.join();
-    audio->End();
-  }
+  };
+  offline::RunProgram(present, audio);
   shots.Close();
   writer.join();
   outcome.presents = headless::PresentCount();

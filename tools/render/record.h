@@ -2,20 +2,18 @@
 // with a clock on which every frame fits one refresh, as on a real screen.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "headless_host.h"
+#include "offline_runner.h"
 #include "options.h"
 
 namespace render {
 
 inline constexpr int RefreshHz = 60;
-inline constexpr int SampleRate = 44100;  // the sequencer's rate
+inline constexpr int SampleRate = offline::SampleRate;
 inline constexpr int SamplesPerRefresh = SampleRate / RefreshHz;
 
 // Presents of a whole run on the recording clock, from the driver's timing
@@ -24,31 +22,8 @@ inline constexpr int SamplesPerRefresh = SampleRate / RefreshHz;
 // its black frame; the next scene starts at that boundary.
 int WholeRunPresents();
 
-// The audio the program plays, on the run's clock: interleaved stereo from
-// the run's start, silence while no stream is open (before PlayMidi, after
-// StopMidi), the stream's own samples while one is. It is made on one
-// thread and read on another.
-class AudioTrack {
- public:
-  // Brings the track up to `micros` on the virtual clock.
-  void CatchUp(std::uint64_t micros);
-  // No more samples will come.
-  void End();
-  // Room for `frames` sample frames, so the track grows without moving.
-  void Reserve(std::uint64_t frames);
-  // Appends sample frames [from, to) to `out`, waiting until the track has
-  // them or has ended. Returns how many it appended.
-  std::uint64_t Read(std::uint64_t from, std::uint64_t to, std::vector<float>& out) const;
-  std::uint64_t Frames() const;
-  std::vector<float> Samples() const;
-
- private:
-  mutable std::mutex lock_;
-  mutable std::condition_variable grown_;
-  std::vector<float> samples_;
-  std::size_t taken_ = 0;  // of headless::Audio()
-  bool ended_ = false;
-};
+// The track a recording's sound is written from.
+using offline::AudioTrack;
 
 // Where recorded frames go. Its calls come one at a time, not from the run's thread.
 class FrameSink {
@@ -75,10 +50,11 @@ struct RecordOutcome {
 };
 
 // Runs the demonstration on the headless host exactly as the program does
-// (the driver's own RunDemo) and hands `sink` each presented frame that
-// `options.frames` holds (all without a list). The run stops after the
-// last wanted frame, or after the frame at which `stop()` first answers
-// true, as if Escape had been pressed. `audio`, when given, follows the
+// (the driver's own DemoMain, through the offline runner) and hands `sink`
+// each presented frame that `options.frames` holds (all without a list).
+// The run stops after the last wanted frame, or after the frame at which
+// `stop()` first answers true, as if Escape had been pressed. `audio`, when
+// given, follows the
 // run's clock. `progress(frame)` is called for every present. The run, the
 // music synthesis and the stretching and writing of frames go on in three
 // threads.
