@@ -13,6 +13,7 @@
 #include "faults.h"
 #include "harness.h"
 #include "music/_midi.h"
+#include "offline_runner.h"
 #include "scenes/TBlobs.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST(Driver, EscapeDuringAPreparationStopsTheNextSceneBeforeItDraws) {
   harness::ResetProgram({});
   int blackAt = -1;
   headless::ObservePresents([&](const host::Picture& p, int index) {
-    if (blackAt < 0 && host::IsBlack(p)) blackAt = index;
+    if (blackAt < 0 && offline::IsBlack(p)) blackAt = index;
   });
   headless::AtPresent(1100, headless::Key(VK_ESCAPE, true));
   RunProgram();
@@ -83,7 +84,7 @@ TEST(Driver, RunsAllFiveScenesAndEndsByItself) {
   harness::ResetProgram({});
   std::vector<int> blacks;  // presents that were all black
   headless::ObservePresents([&](const host::Picture& p, int i) {
-    if (host::IsBlack(p)) blacks.push_back(i);
+    if (offline::IsBlack(p)) blacks.push_back(i);
   });
   const Outcome o = RunProgram();
   EXPECT_EQ(o.code, 0);

@@ -90,7 +90,7 @@ class DriverWithMusic : public testing::Test {
 // the last picture. At teardown the sequencer is closed.
 TEST_F(DriverWithMusic, PieceFitsTheRun) {
   WriteMusic(Piece());
-  harness::ResetProgram(music::FineClock());
+  harness::ResetProgram(offline::RecordingClock());
   const music::OfflineRun run = music::RunProgramOffline();
   EXPECT_EQ(headless::MessageBoxes().size(), 0u);
   ASSERT_TRUE(run.played);

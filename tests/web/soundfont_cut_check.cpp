@@ -63,7 +63,7 @@ class SoundFontCut : public testing::Test {
   }
   static music::OfflineRun Render(const fs::path& soundFont) {
     portable::SetSoundFontForTests(soundFont.c_str());
-    harness::ResetProgram(music::FineClock());
+    harness::ResetProgram(offline::RecordingClock());
     return music::RunProgramOffline();
   }
   fs::path old_, dir_;

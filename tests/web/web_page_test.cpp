@@ -186,9 +186,9 @@ TEST(WebPacing, ABlackPictureIsToldApart) {
   std::uint32_t pixels[4 * 3] = {};
   host::Picture picture{pixels, 3, 3, 16, 32};  // rows padded by one pixel
   pixels[3] = 0xFFFFFFFFu;                     // padding only
-  EXPECT_TRUE(host::IsBlack(picture));
+  EXPECT_TRUE(webhost::IsBlack(picture));
   pixels[4 * 2 + 2] = 0x00000001u;
-  EXPECT_FALSE(host::IsBlack(picture));
+  EXPECT_FALSE(webhost::IsBlack(picture));
 }
 
 }  // namespace

@@ -34,18 +34,6 @@ struct Picture {
   int bitsPerPixel;
 };
 
-// Whether every pixel of the picture is 0 (black in both formats): the
-// frame a scene presents last.
-inline bool IsBlack(const Picture& picture) {
-  const int rowBytes = picture.width * (picture.bitsPerPixel / 8);
-  for (int y = 0; y < picture.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
-    for (int i = 0; i < rowBytes; ++i)
-      if (row[i] != 0) return false;
-  }
-  return true;
-}
-
 struct Rect {
   int x;
   int y;

@@ -196,7 +196,7 @@ void Present(const Picture& picture, Rect dest, int clientWidth, int clientHeigh
                     stretch::Target{s.client.data(), clientWidth, clientHeight, clientWidth * 4, 4, webhost::CanvasBlack});
     web_present(s.client.data(), clientWidth, clientHeight);
   }
-  s.frames.Present(host::IsBlack(picture));
+  s.frames.Present(webhost::IsBlack(picture));
   ++s.presents;
   // Tests stop the run at a known frame and look at it.
   if (s.presents == web_stop_after()) web_stop_here(s.presents);

@@ -47,6 +47,19 @@ host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uin
   return host::Picture{pixels.data(), picture.width, picture.height, picture.width * 4, 32};
 }
 
+bool IsBlack(const host::Picture& picture) {
+  std::uint32_t any = 0;
+  for (int y = 0; y < picture.height; ++y) {
+    const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+    for (int x = 0; x < picture.width; ++x) {
+      std::uint32_t v;
+      std::memcpy(&v, row + 4 * x, 4);
+      any |= v;
+    }
+  }
+  return any == 0;
+}
+
 int WholeFactor(int width, int height, host::Rect dest, int clientWidth, int clientHeight) {
   if (width <= 0 || height <= 0 || dest.x != 0 || dest.y != 0 || dest.width != clientWidth ||
       dest.height != clientHeight || clientWidth % width != 0 || clientHeight % height != 0)

@@ -35,6 +35,10 @@ bool KeepFromBrowser(int keyCode, bool altKey);
 // stretch, so each picture pixel is converted once however large the client.
 host::Picture ToCanvasPicture(const host::Picture& picture, std::vector<std::uint32_t>& pixels);
 
+// Whether every 0x00RRGGBB pixel of the picture is 0: the black frame each
+// scene presents last, which ends a scene in the count below.
+bool IsBlack(const host::Picture& picture);
+
 // The factor by which a width x height picture stretched to `dest` fills the
 // whole client, the same in both directions; 0 when it does not.
 int WholeFactor(int width, int height, host::Rect dest, int clientWidth, int clientHeight);
