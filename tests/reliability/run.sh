@@ -69,7 +69,7 @@ memcheck() {
     local filter=""
     case $name in
       music_tests) filter="-DriverWithMusic.*:Sequencer.CommittedPiecePlaysOnceToItsEndNotice" ;;
-      record_tests) filter="-Recording.TheWholeRun*:Recording.TheMusicIsTheSequencersOwn*:RecordingTest.*" ;;
+      record_tests) filter="-RecorderInProcess.TheWholeRun*:RecorderInProcess.TheMusicIsTheSequencersOwn*:RecorderFromOutside.*" ;;
       runtime_tests) filter="-SoftExtended.*Hardware*" ;;
     esac
     local args="$vg $t${filter:+ --gtest_filter=$filter}"

@@ -112,7 +112,7 @@ constexpr Chosen ChosenFrames[] = {{"bump", 1, 1, 0},       {"bump", 700, 700, 0
                                    {"bars", 300, 1322, 0},  {"blobs", 17, 2061, 0},
                                    {"torus", 1000, 4066, 0}, {"tunnel", 1021, 5109, 68134}};
 
-TEST(Recording, TheWholeRunPresentsWhatTheTimingRulesGiveAndEachSceneItsFrames) {
+TEST(RecorderInProcess, TheWholeRunPresentsWhatTheTimingRulesGiveAndEachSceneItsFrames) {
   EXPECT_EQ(render::WholeRunPresents(), WholeRun);
   const fs::path dir = fs::temp_directory_path() / ("record-test-scenes-" + std::to_string(::getpid()));
   for (int depth : {16, 32}) {
@@ -158,7 +158,7 @@ TEST(Recording, TheWholeRunPresentsWhatTheTimingRulesGiveAndEachSceneItsFrames) 
 
 // The music in a recording is what the sequencer hands the host's audio
 // stream, sample for sample, with the stream opened where PlayMidi opens it.
-TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
+TEST(RecorderInProcess, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
   const MusicFolder music("record-test-music");
 
   harness::ResetProgram({});
@@ -199,7 +199,7 @@ TEST(Recording, TheMusicIsTheSequencersOwnSamplesFromPlayMidiOn) {
 namespace {
 
 // Videos go to the encoder as BT.709 4:2:0 in limited range, made here.
-TEST(Recording, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack) {
+TEST(RecorderInProcess, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack) {
   const struct {
     std::uint8_t r, g, b;
     int y, cb, cr;
@@ -271,7 +271,7 @@ void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int
 // with components 0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255 mixed
 // in 2 x 2 blocks, at widths that end on, before and after a 32-pixel
 // block, and odd heights.
-TEST(Recording, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
+TEST(RecorderInProcess, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
   const std::uint8_t levels[] = {0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255};
   std::vector<std::uint8_t> palette;
   for (std::uint8_t r : levels)
@@ -316,7 +316,7 @@ class ConvertingSink : public render::FrameSink {
 // Every frame of the run at both depths (left out under memcheck with the
 // other whole runs), and frames of an odd client
 // (640 x 375), the full screen and an upscale.
-TEST(Recording, TheWholeRunAndOddClientsConvertToThePlainConversionsBytes) {
+TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsBytes) {
   struct Case {
     int depth;
     const char* frames;
@@ -361,7 +361,7 @@ class CountingSink : public render::FrameSink {
   bool Finish(int lastFrame, const render::AudioTrack& audio) override { return inner.Finish(lastFrame, audio); }
 };
 
-TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
+TEST(RecorderInProcess, TheFramePathAllocatesNothingOnceItRuns) {
   if (render::FindFfmpeg().empty()) GTEST_SKIP() << "no ffmpeg";
   if (!CountingAllocations()) GTEST_SKIP() << "the address sanitizer keeps its own operator new";
   const MusicFolder music("record-test-alloc");
@@ -397,7 +397,7 @@ TEST(Recording, TheFramePathAllocatesNothingOnceItRuns) {
 // The upscale's geometry: the largest whole multiple that fits, centred,
 // and what 4:2:0 refuses (an odd multiple or band would share a chroma
 // sample between two blocks, or a block and the black).
-TEST(Recording, AnUpscaleIsTheLargestWholeMultipleCentredAndOddOnesAreRefusedIn420) {
+TEST(RecorderInProcess, AnUpscaleIsTheLargestWholeMultipleCentredAndOddOnesAreRefusedIn420) {
   const struct {
     const char* size;
     int multiple, left, top;
@@ -447,7 +447,7 @@ TEST(Recording, AnUpscaleIsTheLargestWholeMultipleCentredAndOddOnesAreRefusedIn4
 }
 
 // Every flag against every output, as --help's table gives it.
-TEST(Recording, EachQualityAndChromaGoesWithTheOutputsTheTableGives) {
+TEST(RecorderInProcess, EachQualityAndChromaGoesWithTheOutputsTheTableGives) {
   const char* outputs[] = {"dir", "v.mp4", "v.mkv", "v.webm", "v.gif", "v.webp"};
   const struct {
     const char* flags;

@@ -43,10 +43,10 @@ std::string ReadText(const fs::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class RecordingTest : public testing::Test {
+class RecorderFromOutside : public testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("recording-test-" + std::to_string(::getpid()) + "-" +
+    dir_ = fs::temp_directory_path() / ("recorder-from-outside-" + std::to_string(::getpid()) + "-" +
                                         testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
@@ -140,7 +140,7 @@ class RecordingTest : public testing::Test {
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST_F(RecordingTest, AShortVideoHasTheClientsSizeSixtyFramesASecondAndTheMusic) {
+TEST_F(RecorderFromOutside, AShortVideoHasTheClientsSizeSixtyFramesASecondAndTheMusic) {
   // Two seconds of the bars scene.
   const fs::path video = dir_ / "short.mp4";
   const Outcome run = Render("--all --frames 1323-1442 --out " + video.string());
@@ -169,7 +169,7 @@ TEST_F(RecordingTest, AShortVideoHasTheClientsSizeSixtyFramesASecondAndTheMusic)
   EXPECT_GT(std::sqrt(energy / static_cast<double>(samples.size())), 1e-3);
 }
 
-TEST_F(RecordingTest, EachContainerHasItsCodecsAndAnOddHeightIsPadded) {
+TEST_F(RecorderFromOutside, EachContainerHasItsCodecsAndAnOddHeightIsPadded) {
   const struct {
     const char* name;
     const char* arguments;
@@ -223,7 +223,7 @@ TEST_F(RecordingTest, EachContainerHasItsCodecsAndAnOddHeightIsPadded) {
   EXPECT_EQ(frames, 6u);
 }
 
-TEST_F(RecordingTest, PicturesShowTheWindowOrTheFullScreenWithItsLetterbox) {
+TEST_F(RecorderFromOutside, PicturesShowTheWindowOrTheFullScreenWithItsLetterbox) {
   const struct {
     const char* arguments;
     int width;
@@ -256,7 +256,7 @@ TEST_F(RecordingTest, PicturesShowTheWindowOrTheFullScreenWithItsLetterbox) {
   }
 }
 
-TEST_F(RecordingTest, RefusalsAreOneLineAndExitCode2WithNothingWritten) {
+TEST_F(RecorderFromOutside, RefusalsAreOneLineAndExitCode2WithNothingWritten) {
   std::string thousandRanges = "1-1000000";
   for (int i = 1; i < 1000; ++i) thousandRanges += ",1-1000000";
   const std::string folder = (dir_ / "out").string();
@@ -327,7 +327,7 @@ TEST_F(RecordingTest, RefusalsAreOneLineAndExitCode2WithNothingWritten) {
 
 // A small file system that fills up: the recording fails with one line and
 // exit code 1, and no file is left cut short as if it were whole.
-TEST_F(RecordingTest, AFullDiskFailsWithCode1AndLeavesNoCutShortFile) {
+TEST_F(RecorderFromOutside, AFullDiskFailsWithCode1AndLeavesNoCutShortFile) {
   const fs::path small = dir_ / "small";
   fs::create_directories(small);
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
@@ -363,7 +363,7 @@ TEST_F(RecordingTest, AFullDiskFailsWithCode1AndLeavesNoCutShortFile) {
 
 // Each signal that stops a run closes the video where the run stopped: it
 // plays up to there, no `.part` is left and no encoder runs on.
-TEST_F(RecordingTest, EachStopSignalClosesAPlayablePartialOutputWithItsCode) {
+TEST_F(RecorderFromOutside, EachStopSignalClosesAPlayablePartialOutputWithItsCode) {
   const struct {
     int signal;
     int code;
@@ -400,7 +400,7 @@ TEST_F(RecordingTest, EachStopSignalClosesAPlayablePartialOutputWithItsCode) {
 
 // A second signal while the first is closing the output ends the program
 // at once, by that signal, and takes the encoder and the `.part` with it.
-TEST_F(RecordingTest, ASecondSignalEndsAtOnceAndLeavesNothing) {
+TEST_F(RecorderFromOutside, ASecondSignalEndsAtOnceAndLeavesNothing) {
   const fs::path out = dir_ / "twice.gif";
   const fs::path partial = dir_ / ".twice.gif.part";
   // A GIF is encoded from all its frames at the end: a long close.
@@ -422,7 +422,7 @@ TEST_F(RecordingTest, ASecondSignalEndsAtOnceAndLeavesNothing) {
 
 // SIGKILL cannot be caught: the encoder ends when its pipes close, and the
 // next run on that output takes the `.part` left behind.
-TEST_F(RecordingTest, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutput) {
+TEST_F(RecorderFromOutside, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutput) {
   const fs::path out = dir_ / "killed.mp4";
   const fs::path partial = dir_ / ".killed.mp4.part";
   const pid_t pid = Start({"--all", "--out", out.string()});
@@ -442,7 +442,7 @@ TEST_F(RecordingTest, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutput) {
 
 // A second run on an output that one is writing refuses before any work,
 // with one line and code 75, and the first one's output stays good.
-TEST_F(RecordingTest, ASecondRunOnTheSameOutputRefusesWithCode75) {
+TEST_F(RecorderFromOutside, ASecondRunOnTheSameOutputRefusesWithCode75) {
   for (const char* name : {"same.mp4", "same-frames"}) {
     const fs::path out = dir_ / name;
     const bool folder = out.extension().empty();
@@ -480,7 +480,7 @@ TEST_F(RecordingTest, ASecondRunOnTheSameOutputRefusesWithCode75) {
 // picture plays (which a step and a GIF's whole hundredths of a second make
 // differ from the stretch of the run), and that a name without an
 // extension became a folder of pictures.
-TEST_F(RecordingTest, TheSummarySaysHowLongWhatWasWrittenPlays) {
+TEST_F(RecorderFromOutside, TheSummarySaysHowLongWhatWasWrittenPlays) {
   const struct {
     const char* name;
     const char* frames;
@@ -518,7 +518,7 @@ TEST_F(RecordingTest, TheSummarySaysHowLongWhatWasWrittenPlays) {
 
 // When ffmpeg stops, the line gives its whole reason, all of its lines
 // (it may stop reading before it has said all), or how it ended.
-TEST_F(RecordingTest, AFailingEncoderIsReportedWithItsWholeReason) {
+TEST_F(RecorderFromOutside, AFailingEncoderIsReportedWithItsWholeReason) {
   const fs::path bin = dir_ / "bin";
   const struct {
     const char* script;
@@ -547,7 +547,7 @@ TEST_F(RecordingTest, AFailingEncoderIsReportedWithItsWholeReason) {
 
 // --help is where the manual pages come from: every option says whether it
 // may be left out and, if so, what it is then.
-TEST_F(RecordingTest, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
+TEST_F(RecorderFromOutside, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
   const std::string help = Render("--help").out;
   const struct {
     const char* option;
@@ -584,7 +584,7 @@ TEST_F(RecordingTest, HelpSaysForEveryOptionWhetherItIsOptionalAndItsDefault) {
 // depths: decoded by ffmpeg, the .mkv equals the folder of PNG pictures
 // of another run, and --check finds every frame equal; it finds a lossy
 // file, another depth, a missing picture and a frame count that differs.
-TEST_F(RecordingTest, ALosslessRecordingHoldsThePresentsByteForByteAndTheCheckSaysSo) {
+TEST_F(RecorderFromOutside, ALosslessRecordingHoldsThePresentsByteForByteAndTheCheckSaysSo) {
   for (const char* depth : {"16", "32"}) {
     const std::string common = std::string("--all --frames 1015-1030 --depth ") + depth;
     const fs::path video = dir_ / (std::string("kept-") + depth + ".mkv");
@@ -646,7 +646,7 @@ TEST_F(RecordingTest, ALosslessRecordingHoldsThePresentsByteForByteAndTheCheckSa
 // --upscale: the back buffer as --scene draws it, each pixel a multiple x
 // multiple block, centred on black, in the pictures and (4:4:4 and lossless
 // keeping every pixel, 4:2:0 each even block) in the videos.
-TEST_F(RecordingTest, AnUpscaleShowsEveryBackBufferPixelAsASquareBlockCentredOnBlack) {
+TEST_F(RecorderFromOutside, AnUpscaleShowsEveryBackBufferPixelAsASquareBlockCentredOnBlack) {
   ASSERT_EQ(Render("--scene bars --frames 300 --out " + dir_.string()).code, 0);
   int bw = 0;
   int bh = 0;
