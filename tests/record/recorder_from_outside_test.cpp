@@ -109,6 +109,19 @@ class RecorderFromOutside : public testing::Test {
     return true;
   }
 
+  // Whether the started demo-render `pid` has ended; it is left to be reaped.
+  static bool Exited(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+  }
+
+  // WaitFor while demo-render `pid` runs: false at once when it has ended
+  // without `done`, instead of at the deadline.
+  static bool WaitWhileRunning(pid_t pid, const std::function<bool()>& done) {
+    bool ended = false;
+    return WaitFor([&] { return done() || (ended = Exited(pid)); }) && (!ended || done());
+  }
+
   // A file of at least `bytes`.
   static bool Grown(const fs::path& file, std::uintmax_t bytes) {
     std::error_code ec;
@@ -380,7 +393,8 @@ TEST_F(RecorderFromOutside, EachStopSignalClosesAPlayablePartialOutputWithItsCod
     ASSERT_GT(pid, 0);
     // Once the encoder has written some of it (a GIF is written at its end).
     const bool gif = out.extension() == ".gif";
-    EXPECT_TRUE(WaitFor([&] { return Grown(partial, gif ? 0 : 100000); })) << c.name;
+    EXPECT_TRUE(WaitWhileRunning(pid, [&] { return Grown(partial, gif ? 0 : 100000); }))
+        << c.name << ": demo-render ended before it wrote any of it";
     if (gif) std::this_thread::sleep_for(std::chrono::seconds(1));
     ::kill(pid, c.signal);
     int status = 0;
@@ -406,7 +420,7 @@ TEST_F(RecorderFromOutside, ASecondSignalEndsAtOnceAndLeavesNothing) {
   // A GIF is encoded from all its frames at the end: a long close.
   const pid_t pid = Start({"--all", "--frames", "1-5110/2", "--out", out.string()});
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(partial); }));
+  ASSERT_TRUE(WaitWhileRunning(pid, [&] { return fs::exists(partial); }));
   std::this_thread::sleep_for(std::chrono::seconds(2));
   ::kill(pid, SIGTERM);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -427,7 +441,7 @@ TEST_F(RecorderFromOutside, AfterSigkillTheEncoderEndsAndTheNextRunTakesTheOutpu
   const fs::path partial = dir_ / ".killed.mp4.part";
   const pid_t pid = Start({"--all", "--out", out.string()});
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitFor([&] { return Grown(partial, 100000); }));
+  ASSERT_TRUE(WaitWhileRunning(pid, [&] { return Grown(partial, 100000); }));
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   EXPECT_TRUE(WaitFor([&] { return !EncoderRunning(); }, 60)) << "the encoder went on after its pipes closed";
@@ -449,7 +463,7 @@ TEST_F(RecorderFromOutside, ASecondRunOnTheSameOutputRefusesWithCode75) {
     const pid_t first = Start({"--all", "--out", out.string()});
     ASSERT_GT(first, 0);
     // Its claim: the `.part`, or the first picture in the folder.
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(WaitWhileRunning(first, [&] {
       return folder ? fs::exists(out / "frame-00001.png") : Grown(dir_ / (std::string(".") + name + ".part"), 1);
     })) << name;
     const Outcome second = Render("--all --frames 1-30 --out " + out.string());
