@@ -112,7 +112,8 @@ class RecorderFromOutside : public testing::Test {
   // Whether the started demo-render `pid` has ended; it is left to be reaped.
   static bool Exited(pid_t pid) {
     siginfo_t info{};
-    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid;
   }
 
   // WaitFor while demo-render `pid` runs: false at once when it has ended

@@ -36,8 +36,9 @@ OfflineRun RunProgramOffline() {
         run.endMicros = at;
       },
       &track);
-  // The stream's sample frames follow the silence before its opening: the
-  // piece's audio is those it played up to the last present heard.
+  // The stream's samples start at the track's frame of its opening; the
+  // piece's audio is the frames due from there to the last present the
+  // stream played through, counted from the opening.
   if (run.played) {
     const auto frameAt = [](std::uint64_t micros) { return micros * offline::SampleRate / 1000000; };
     const std::vector<float> samples = track.Samples();

@@ -99,11 +99,11 @@ int RunProgram(const headless::ClientPresentObserver& present, AudioTrack* audio
     clockMoved.notify_all();
   };
 
-  headless::ObserveClientPresents([&](const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight,
-                                      int index) {
-    if (audio != nullptr) advance(false);
-    if (present) present(picture, dest, clientWidth, clientHeight, index);
-  });
+  headless::ObserveClientPresents(
+      [&](const host::Picture& picture, host::Rect dest, int clientWidth, int clientHeight, int index) {
+        if (audio != nullptr) advance(false);
+        if (present) present(picture, dest, clientWidth, clientHeight, index);
+      });
   // The stream's first and last samples fall where it opens and closes.
   if (audio != nullptr)
     headless::ObserveCalls([audio](const char* call) {
@@ -126,7 +126,8 @@ int RunProgram(const headless::ClientPresentObserver& present, AudioTrack* audio
 bool IsBlack(const host::Picture& picture) {
   const int rowBytes = picture.width * (picture.bitsPerPixel / 8);
   for (int y = 0; y < picture.height; ++y) {
-    const auto* row = static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
+    const auto* row =
+        static_cast<const std::uint8_t*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * picture.pitch;
     for (int i = 0; i < rowBytes; ++i)
       if (row[i] != 0) return false;
   }
