@@ -113,6 +113,21 @@ class InMusicFolder {
   std::filesystem::path old_;
 };
 
+// The scene ends the runs above are found by: every pixel of the picture is
+// 0, at either depth, whatever the padding past a row's last pixel holds.
+TEST(Driver, ABlackPictureIsToldApartAtBothDepths) {
+  for (const int depth : {16, 32}) {
+    const int bytes = depth / 8;
+    constexpr int Width = 3, Height = 3, Pitch = 16;  // rows padded past 3 pixels of either size
+    std::uint8_t pixels[Pitch * Height] = {};
+    const host::Picture picture{pixels, Width, Height, Pitch, depth};
+    std::fill(pixels + Width * bytes, pixels + Pitch, std::uint8_t{0xFF});  // the first row's padding
+    EXPECT_TRUE(offline::IsBlack(picture)) << depth;
+    pixels[Pitch * (Height - 1) + Width * bytes - 1] = 1;  // the last pixel's last byte
+    EXPECT_FALSE(offline::IsBlack(picture)) << depth;
+  }
+}
+
 TEST(Driver, TeardownStopsTheMusicThenFreesTheDisplayThenTheWindow) {
   const struct {
     const char* name;
