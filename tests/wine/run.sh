@@ -584,12 +584,12 @@ same_frames() {
     "$p"/torus/*.cpp "$p"/runtime/*.cpp "$s"/platform/win32/*.cpp "$s"/platform/media/bmp_reader.cpp
     "$s"/platform/media/midi_file.cpp "$s"/platform/test_hooks/*.cpp
     "$s"/platform/host/headless/headless_host.cpp "$s"/platform/host/stretch/stretch.cpp "$tree"/tools/render/*.cpp
-    "$tree"/tools/png/*.cpp
+    "$tree"/tools/offline/*.cpp "$tree"/tools/png/*.cpp
     "$NATIVE/src/platform/win32/embedded_resources.cpp" "$ROOT/tests/wine/no_sequencer.cpp")
   # The flags of the Windows program's release build.
   printf '%s\n' "${sources[@]}" | xargs -P "$jobs" -I{} sh -c \
     'x86_64-w64-mingw32-g++-posix -std=c++20 -O3 -DNDEBUG -ffp-contract=off -fno-fast-math \
-       -I"$1" -I"$1/program" -I"$1/platform/win32" -I"$1/platform/media" -I"$1/platform/test_hooks" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$1/platform/host/stretch" -I"$2" -I"$2/.." \
+       -I"$1" -I"$1/program" -I"$1/platform/win32" -I"$1/platform/media" -I"$1/platform/test_hooks" -I"$1/platform/host" -I"$1/platform/host/headless" -I"$1/platform/host/stretch" -I"$2" -I"$2/.." -I"$2/../offline" \
        -c "$3" -o "$4/$(echo "$3" | tr / _).o"' _ "$s" "$tree/tools/render" {} "$obj" \
     >"$ART/frames-build.log" 2>&1 || die "renderer for Windows did not compile (see $ART/frames-build.log)"
   x86_64-w64-mingw32-g++-posix -static -o "$ART/demo-render-windows.exe" "$obj"/*.o -lz \
