@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "plain.h"
 #include "scenes/TBar.h"
 
 namespace {
@@ -178,7 +179,7 @@ TEST_P(BarAtDepth, SpanMatchesTheAccumulatorWalkForAnyStencilHeight) {
       const int top = span % 3 == 0 ? -span / 2 : span % 3 == 1 ? 0 : 199 - span / 3;
       for (int column = 0; column < 8; ++column) {
         bar.DrawSpan(m.display, column, top, top + span, colour);
-        fixtures::ReferenceSpan(r.display, column, top, top + span, colour);
+        plain::BarSpan(r.display, column, top, top + span, colour);
       }
     }
     ASSERT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
@@ -208,7 +209,7 @@ TEST_P(BarAtDepth, FramesMatchThePlainFrameWithExtendedSines) {
     m.back.Fill(0);
     r.back.Fill(0);
     bar.DrawFrame(m.display, f);
-    fixtures::ReferenceBarFrame(r.display, f);
+    plain::BarFrame(r.display, f);
     ASSERT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
   }
 }
@@ -260,7 +261,7 @@ TEST_P(BarAtDepth, LastStencilColumnCutsTheBarsAsItsOwnPixelsSay) {
     bar.DrawFrame(display, frame);
     const std::vector<std::uint32_t> drawn = fixtures::Snapshot(*display.Back);
     display.Back->Fill(0);
-    fixtures::ReferenceBarFrame(display, frame);
+    plain::BarFrame(display, frame);
     EXPECT_EQ(drawn, fixtures::Snapshot(*display.Back));
   }
 }

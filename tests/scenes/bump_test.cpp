@@ -6,6 +6,7 @@
 
 #include "fixtures.h"
 #include "harness.h"
+#include "plain.h"
 #include "scenes/TBump.h"
 
 namespace {
@@ -211,7 +212,7 @@ TEST_P(BumpAtDepth, MatchesThePlainFrameOnScrambledPictures) {
     SCOPED_TRACE(angle);
     bump.LightAngle = angle;
     bump.DrawFrame(m.display);
-    fixtures::ReferenceBumpFrame(r.display, angle);
+    plain::BumpFrame(r.display, angle);
     EXPECT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
   }
   EXPECT_TRUE(m.Untouched());
@@ -248,7 +249,7 @@ TEST_P(BumpAtDepth, RunsFromAngle90OverTheLoadedPictures) {
   display.Back->Fill(0);
   for (int k = 0; k < frames; ++k) {
     SCOPED_TRACE(k + 1);
-    fixtures::ReferenceBumpFrame(display, 90 + 2 * k);
+    plain::BumpFrame(display, 90 + 2 * k);
     EXPECT_EQ(capture.frames[k], fixtures::Snapshot(*display.Back));
   }
   EXPECT_EQ(bump.LightAngle, 90 + 2 * int(capture.frames.size()));

@@ -11,6 +11,7 @@
 #include "faults.h"
 #include "fixtures.h"
 #include "harness.h"
+#include "plain.h"
 #include "runtime/_random.h"
 #include "scenes/TTunnel.h"
 #include "torus/TTorus.h"
@@ -173,7 +174,7 @@ TEST_P(TunnelAtDepth, MatchesThePlainFrame) {
   for (int offset : {0, 1, 5, 100, 255, 256, 1000, 219902325}) {
     SCOPED_TRACE(offset);
     tunnel->DrawFrame(m.display, offset);
-    fixtures::ReferenceTunnelFrame(*tunnel, r.display, offset);
+    plain::TunnelFrame(*tunnel, r.display, offset);
     EXPECT_EQ(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface));
   }
   EXPECT_TRUE(m.Untouched());
@@ -206,9 +207,9 @@ TEST_P(TunnelAtDepth, TextRisesOneRowPerFrame) {
     SCOPED_TRACE(frame);
     tunnel->DrawFrame(display, 7);
     EXPECT_EQ(tunnel->Sprite->Y, 200 - frame);
-    fixtures::ReferenceTunnelFrame(*tunnel, r.display, 7);
+    plain::TunnelFrame(*tunnel, r.display, 7);
     const auto tunnelOnly = fixtures::Snapshot(r.back.surface);
-    fixtures::ReferenceText(r.display, 201 - frame);
+    plain::Text(r.display, 201 - frame);
     const auto expected = fixtures::Snapshot(r.back.surface);
     const auto drawn = fixtures::Snapshot(*display.Back);
     EXPECT_EQ(drawn, expected);
@@ -249,8 +250,8 @@ std::vector<std::uint32_t> ExpectedFrame(CTunnel& tunnel, CDisplay& display, int
   const CSurface* text = display.Bitmaps[TextBitmap];
   for (int y = 0; y < text->Height; ++y)
     for (int x = 0; x < text->Width; ++x) r.text.surface.PutPixel(x, y, text->GetPixel(x, y));
-  fixtures::ReferenceTunnelFrame(tunnel, r.display, offset);
-  fixtures::ReferenceText(r.display, 201 - frame);
+  plain::TunnelFrame(tunnel, r.display, offset);
+  plain::Text(r.display, 201 - frame);
   return fixtures::Snapshot(r.back.surface);
 }
 

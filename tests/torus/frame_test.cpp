@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "faults.h"
 #include "headless_host.h"
+#include "plain.h"
 #include "torus_fixture.h"
 
 namespace {
@@ -356,6 +358,47 @@ TEST_F(TorusSort, FullListEndsFarToNear) {
   for (int k = 1; k <= 512; ++k) EXPECT_EQ(torus->DrawList[k].Centre.z, keys[tags[k - 1] - 1]);
   std::sort(tags.begin(), tags.end());
   for (int k = 1; k <= 512; ++k) EXPECT_EQ(tags[k - 1], k);
+}
+
+// SortFaces sorts keys and moves each record once; its plain twin exchanges
+// the whole records. Both must leave the same list, record for record, for
+// distinct depths (the radix order) and for ties and NaNs (the exchange
+// order), over the whole list and over a part of it.
+TEST_F(TorusSort, MatchesThePlainSortOfWholeRecords) {
+  auto plainTorus = std::make_unique<CTorus>();
+  std::uint32_t s = 99;
+  auto next = [&s] {
+    s = s * 1103515245u + 12345u;
+    return s >> 8;
+  };
+  struct Case {
+    const char* name;
+    float (*key)(int k, std::uint32_t random);
+    std::uint16_t lo, hi;
+  };
+  const Case cases[] = {
+      {"distinct", [](int, std::uint32_t r) { return float(r % 1000000) / 8; }, 1, 512},
+      {"many ties", [](int, std::uint32_t r) { return float(r % 31); }, 1, 512},
+      {"all equal", [](int, std::uint32_t) { return 2.5f; }, 1, 512},
+      {"ascending", [](int k, std::uint32_t) { return float(k); }, 1, 512},
+      {"descending", [](int k, std::uint32_t) { return float(-k); }, 1, 512},
+      {"signed zeros and NaN", [](int k, std::uint32_t r) {
+         return k % 97 == 0 ? std::nanf("") : r % 3 == 0 ? -0.0f : r % 3 == 1 ? 0.0f : float(r % 5) - 2;
+       }, 1, 512},
+      {"part of the list", [](int, std::uint32_t r) { return float(r % 400); }, 37, 300},
+      {"two entries", [](int, std::uint32_t r) { return float(r % 2); }, 200, 201},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<float> keys;
+    for (int k = 1; k <= 512; ++k) keys.push_back(c.key(k, next()));
+    Load(keys);
+    std::memcpy(plainTorus->DrawList, torus->DrawList, sizeof torus->DrawList);
+    torus->SortFaces(c.lo, c.hi);
+    plain::SortFaces(*plainTorus, c.lo, c.hi);
+    for (int k = 1; k <= 512; ++k)
+      ASSERT_EQ(std::memcmp(&torus->DrawList[k], &plainTorus->DrawList[k], sizeof(TorusFace)), 0) << "entry " << k;
+  }
 }
 
 TEST(TorusMotion, ProjectionStaysInRangeOverTheFirst6000Frames) {

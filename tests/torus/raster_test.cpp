@@ -95,10 +95,11 @@ class PlainSurface {
 };
 
 // HLine writes whole runs through the row table; it must leave the same
-// picture as PutPixel for every x from the left end to the right end.
+// picture as its plain twin's PutPixel for every x from the left end to the
+// right end.
 TEST_P(TorusRaster, HLineMatchesPixelByPixelDrawing) {
   CSurface& back = *display.Back;
-  PlainSurface plain(GetParam());
+  PlainSurface reference(GetParam());
   std::uint32_t s = 7;
   auto next = [&s](int range) {
     s = s * 1103515245u + 12345u;
@@ -108,12 +109,11 @@ TEST_P(TorusRaster, HLineMatchesPixelByPixelDrawing) {
     const int x1 = next(400) - 40, x2 = next(400) - 40, y = next(200);
     const std::uint32_t colour = back.RGBToColor(BYTE(next(256)), BYTE(next(256)), BYTE(next(256)));
     CTorus::HLine(display, x1, x2, y, colour);
-    for (int x = std::max(0, std::min(x1, x2)); x <= std::min(319, std::max(x1, x2)); ++x)
-      plain.surface.PutPixel(x, y, colour);
+    plain::HLine(reference.surface, x1, x2, y, colour);
   }
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x)
-      ASSERT_EQ(back.GetPixel(x, y), plain.surface.GetPixel(x, y)) << x << "," << y;
+      ASSERT_EQ(back.GetPixel(x, y), reference.surface.GetPixel(x, y)) << x << "," << y;
 }
 
 struct Triangle {

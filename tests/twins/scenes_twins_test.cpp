@@ -135,7 +135,7 @@ TEST_P(Twins, Bump) {
                               scalarBump.DrawFrame(d, Loops::Scalar);
                             },
                             [&](CDisplay& d, int frame) {
-                              fixtures::ReferenceBumpFrame(d, angle(frame));
+                              plain::BumpFrame(d, angle(frame));
                             }});
 }
 
@@ -146,7 +146,7 @@ TEST_P(Twins, Bars) {
   CompareOverAScene(stage, {[](CDisplay& d, int) { d.Back->Fill(0); },
                             [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame); },
                             [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame, Loops::Scalar); },
-                            [](CDisplay& d, int frame) { fixtures::ReferenceBarFrame(d, frame); }});
+                            [](CDisplay& d, int frame) { plain::BarFrame(d, frame); }});
 }
 
 TEST_P(Twins, Blobs) {
@@ -215,8 +215,8 @@ TEST_P(Twins, Tunnel) {
                               tunnel->Sprite->Y = y;
                             },
                             [&](CDisplay& d, int frame) {
-                              fixtures::ReferenceTunnelFrame(*tunnel, d, offset(frame));
-                              fixtures::ReferenceText(d, tunnel->Sprite->Y);
+                              plain::TunnelFrame(*tunnel, d, offset(frame));
+                              plain::Text(d, tunnel->Sprite->Y);
                             }});
 }
 
@@ -251,13 +251,13 @@ TEST(TwinTables, FollowThePicturesTheyWereMadeFrom) {
       fixtures::MemoryDisplay& r = round % 2 == 0 ? ra : rb;
       bump.LightAngle = 40 * round;
       bump.DrawFrame(m.display);
-      fixtures::ReferenceBumpFrame(r.display, 40 * round);
+      plain::BumpFrame(r.display, 40 * round);
       EXPECT_EQ(FirstDifference(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface)), -1)
           << "bump, round " << round;
       m.back.Fill(0);
       r.back.Fill(0);
       bar.DrawFrame(m.display, 10.0 * round + 1);
-      fixtures::ReferenceBarFrame(r.display, 10.0 * round + 1);
+      plain::BarFrame(r.display, 10.0 * round + 1);
       EXPECT_EQ(FirstDifference(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface)), -1)
           << "bars, round " << round;
     }

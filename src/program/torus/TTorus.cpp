@@ -39,32 +39,31 @@ inline std::int32_t EdgeColumn(std::int32_t x, std::int32_t accumulator) {
 constexpr std::int32_t ScreenRows = 200;
 constexpr std::int32_t ScreenColumns = 320;
 
-// A face's depth and its mesh number: what SortFaces compares, and which
-// record it moves.
+// A draw list entry's depth and its place in the list: what SortFaces
+// compares, and which record it moves.
 struct DepthKey {
   float z;
-  std::int32_t face;
+  std::int32_t entry;
 };
 
-// SortFaces' Hoare quicksort on any records with a depth: for the draw list,
-// and for the keys alone (8-byte entries moved instead of whole records),
-// with the same comparisons and the same exchanges, so the same order.
-template <typename Record, typename DepthOf>
-void HoareSort(Record* list, std::uint16_t lo, std::uint16_t hi, DepthOf depth) {
+// SortFaces' Hoare quicksort on the keys alone (8-byte entries moved instead
+// of whole records), with the comparisons and exchanges it makes on the
+// records, so the same order.
+void HoareSort(DepthKey* list, std::uint16_t lo, std::uint16_t hi) {
   int i = lo;
   int j = hi;
-  const float pivot = depth(list[(lo + hi) / 2]);
+  const float pivot = list[(lo + hi) / 2].z;
   do {
-    while (depth(list[i]) > pivot) ++i;
-    while (depth(list[j]) < pivot) --j;
+    while (list[i].z > pivot) ++i;
+    while (list[j].z < pivot) --j;
     if (i <= j) {
       std::swap(list[i], list[j]);
       ++i;
       --j;
     }
   } while (j > i);
-  if (lo < j) HoareSort(list, lo, static_cast<std::uint16_t>(j), depth);
-  if (i < hi) HoareSort(list, static_cast<std::uint16_t>(i), hi, depth);
+  if (lo < j) HoareSort(list, lo, static_cast<std::uint16_t>(j));
+  if (i < hi) HoareSort(list, static_cast<std::uint16_t>(i), hi);
 }
 
 // The keys list[1..n] far to near by a radix sort on the depth's bits. When
@@ -96,16 +95,9 @@ bool SortDistinctKeys(DepthKey* list, int n) {
   return n == 0 || !std::isnan(list[1].z);
 }
 
-// CTorus::HLine on the rows of one pixel type.
+// n >= 1 pixels of one colour from run[0] on: what PutPixel leaves for each.
 template <typename Pixel>
-inline void Span(Pixel* const* rows, std::int32_t x1, std::int32_t x2, std::int32_t y, Pixel colour) {
-  std::int32_t left = x1, right = x2;
-  if (!(x2 > x1)) std::swap(left, right);
-  if (left < 0) left = 0;
-  if (right >= ScreenColumns) right = ScreenColumns - 1;
-  if (right < left) return;
-  Pixel* run = rows[y] + left;
-  const std::int32_t n = right - left + 1;
+inline void FillRun(Pixel* run, std::int32_t n, Pixel colour) {
 #if DEMO_HAVE_SSE2
   // Runs are short (five pixels on average): each length class is written
   // with a fixed set of stores that may overlap, since the same colour
@@ -135,56 +127,6 @@ inline void Span(Pixel* const* rows, std::int32_t x1, std::int32_t x2, std::int3
 #else
   std::fill(run, run + n, colour);
 #endif
-}
-
-// CTorus::FillTriangle on the rows of one pixel type.
-template <typename Pixel>
-void Triangle(Pixel* const* rows, std::int32_t x1, std::int32_t y1, std::int32_t x2,
-              std::int32_t y2, std::int32_t x3, std::int32_t y3, Pixel colour) {
-  // Strict tests: vertices on one row are exchanged too, which decides the
-  // edges walked.
-  if (!(y2 > y1)) {
-    std::swap(x1, x2);
-    std::swap(y1, y2);
-  }
-  if (!(y3 > y1)) {
-    std::swap(x1, x3);
-    std::swap(y1, y3);
-  }
-  if (!(y3 > y2)) {
-    std::swap(x2, x3);
-    std::swap(y2, y3);
-  }
-  if (y1 >= ScreenRows || y3 < 0) return;
-
-  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. Rows above
-  // vertex 2 lie between A and B, the rest between C and B, walked as one
-  // run of rows. The accumulators advance on off-screen rows too: at row y
-  // each holds its slope times the rows from its start vertex, modulo 2^32
-  // as repeated adding leaves it (C's before vertex 2 unused), so the walk
-  // starts at the first row on the screen. A slope whose rows all lie off
-  // the screen is not needed.
-  auto steps = [](std::int32_t from, std::int32_t to, std::int32_t slope) {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from)) *
-                                     static_cast<std::uint32_t>(slope));
-  };
-  const std::int32_t from = std::max(y1, 0);
-  const std::int32_t upperTo = std::min(y2, ScreenRows);
-  const bool lower = y2 < y3;
-  const std::int32_t to = lower ? (y3 < ScreenRows ? y3 + 1 : ScreenRows) : upperTo;
-  // The long edge's slope is the same for all rows: worked out once, when
-  // the triangle has rows.
-  const std::int32_t db = y1 < y3 ? Slope(x3 - x1, y3 - y1) : 0;
-  const std::int32_t da = y1 < y2 && from < upperTo ? Slope(x2 - x1, y2 - y1) : 0;
-  const std::int32_t dc = lower && std::max(y2, 0) < to ? Slope(x3 - x2, y3 - y2) : 0;
-  std::int32_t a = steps(y1, from, da), b = steps(y1, from, db), c = steps(y2, from, dc);
-  for (std::int32_t y = from; y < to; ++y) {
-    const bool above = y < y2;
-    Span(rows, EdgeColumn(above ? x1 : x2, above ? a : c), EdgeColumn(x1, b), y, colour);
-    a = Add32(a, da);
-    b = Add32(b, db);
-    c = Add32(c, dc);
-  }
 }
 
 }  // namespace
@@ -363,23 +305,12 @@ void CTorus::Transform(std::int32_t t) {
 }
 
 void CTorus::DrawFaces(CDisplay& display) {
-  // The list refilled in mesh order and sorted as SortFaces sorts it, with
-  // the sort done on depths and face numbers.
-  Vector3 centres[FaceCount];
-  DepthKey keys[FaceCount + 1];
   for (int i = 0; i < FaceCount; ++i) {
-    TransformPoint(Matrix, Faces[i].Centre, centres[i]);
-    keys[i + 1] = {centres[i].z, i};
+    TorusFace& d = DrawList[i + 1];
+    std::memcpy(d.Corner, Faces[i].Corner, sizeof d.Corner);
+    TransformPoint(Matrix, Faces[i].Centre, d.Centre);
   }
-  if (!SortDistinctKeys(keys, FaceCount)) {
-    for (int i = 0; i < FaceCount; ++i) keys[i + 1] = {centres[i].z, i};
-    HoareSort(keys, 1, FaceCount, [](const DepthKey& k) { return k.z; });
-  }
-  for (int k = 1; k <= FaceCount; ++k) {
-    TorusFace& d = DrawList[k];
-    std::memcpy(d.Corner, Faces[keys[k].face].Corner, sizeof d.Corner);
-    d.Centre = centres[keys[k].face];
-  }
+  SortFaces(1, FaceCount);
 
   // Each vertex is a corner of four faces: its screen position is rounded
   // once, the same Round of the same value each face would take.
@@ -408,7 +339,7 @@ void CTorus::DrawFaces(CDisplay& display) {
     seenCount += FacesCamera(p0, p1, p2) ? 1 : 0;
   }
 
-  CSurface& back = *display.Back;
+  const CSurface& back = *display.Back;
   for (int s = 0; s < seenCount; ++s) {
     const TorusFace& f = DrawList[seen[s].face];
     const std::int32_t intensity = seen[s].intensity;
@@ -416,38 +347,87 @@ void CTorus::DrawFaces(CDisplay& display) {
     const std::int32_t x1 = columns[f.Corner[1]], y1 = rows[f.Corner[1]];
     const std::int32_t x2 = columns[f.Corner[2]], y2 = rows[f.Corner[2]];
     const std::int32_t x3 = columns[f.Corner[3]], y3 = rows[f.Corner[3]];
-    if (back.BitsPerPixel == 32) {
-      Triangle(back.Rows32, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
-      Triangle(back.Rows32, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
-    } else if (back.BitsPerPixel == 16) {
-      Triangle(back.Rows16, x0, y0, x1, y1, x2, y2, std::uint16_t(Colour1(back, intensity)));
-      Triangle(back.Rows16, x2, y2, x3, y3, x1, y1, std::uint16_t(Colour2(back, intensity)));
-    }
+    FillTriangle(display, x0, y0, x1, y1, x2, y2, Colour1(back, intensity));
+    FillTriangle(display, x2, y2, x3, y3, x1, y1, Colour2(back, intensity));
   }
 }
 
 void CTorus::SortFaces(std::uint16_t lo, std::uint16_t hi) {
-  HoareSort(DrawList, lo, hi, [](const TorusFace& f) { return f.Centre.z; });
+  // Sorted as keys, then each record moved once to its place.
+  if (hi <= lo || hi > FaceCount) return;
+  DepthKey keys[FaceCount + 1];
+  for (int k = lo; k <= hi; ++k) keys[k] = {DrawList[k].Centre.z, k};
+  if (!SortDistinctKeys(keys + lo - 1, hi - lo + 1)) {
+    for (int k = lo; k <= hi; ++k) keys[k] = {DrawList[k].Centre.z, k};
+    HoareSort(keys, lo, hi);
+  }
+  TorusFace sorted[FaceCount + 1];
+  for (int k = lo; k <= hi; ++k) sorted[k] = DrawList[keys[k].entry];
+  std::memcpy(&DrawList[lo], &sorted[lo], sizeof(TorusFace) * (hi - lo + 1));
 }
 
 void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int32_t y,
                    std::uint32_t colour) {
+  std::int32_t left = x1, right = x2;
+  if (!(x2 > x1)) std::swap(left, right);
+  if (left < 0) left = 0;
+  if (right >= ScreenColumns) right = ScreenColumns - 1;
+  if (right < left) return;
   // The stores PutPixel makes for x = left..right, as one run.
   CSurface& back = *display.Back;
   if (back.BitsPerPixel == 32)
-    Span(back.Rows32, x1, x2, y, colour);
+    FillRun(back.Rows32[y] + left, right - left + 1, colour);
   else if (back.BitsPerPixel == 16)
-    Span(back.Rows16, x1, x2, y, std::uint16_t(colour));
+    FillRun(back.Rows16[y] + left, right - left + 1, std::uint16_t(colour));
 }
 
 void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, std::int32_t x2,
                           std::int32_t y2, std::int32_t x3, std::int32_t y3,
                           std::uint32_t colour) {
-  CSurface& back = *display.Back;
-  if (back.BitsPerPixel == 32)
-    Triangle(back.Rows32, x1, y1, x2, y2, x3, y3, colour);
-  else if (back.BitsPerPixel == 16)
-    Triangle(back.Rows16, x1, y1, x2, y2, x3, y3, std::uint16_t(colour));
+  // Strict tests: vertices on one row are exchanged too, which decides the
+  // edges walked.
+  if (!(y2 > y1)) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  if (!(y3 > y1)) {
+    std::swap(x1, x3);
+    std::swap(y1, y3);
+  }
+  if (!(y3 > y2)) {
+    std::swap(x2, x3);
+    std::swap(y2, y3);
+  }
+  if (y1 >= ScreenRows || y3 < 0) return;
+
+  // A: vertex 1 to 2, B: the long edge 1 to 3, C: vertex 2 to 3. Rows above
+  // vertex 2 lie between A and B, the rest between C and B, walked as one
+  // run of rows. The accumulators advance on off-screen rows too: at row y
+  // each holds its slope times the rows from its start vertex, modulo 2^32
+  // as repeated adding leaves it (C's before vertex 2 unused), so the walk
+  // starts at the first row on the screen. A slope whose rows all lie off
+  // the screen is not needed.
+  auto steps = [](std::int32_t from, std::int32_t to, std::int32_t slope) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from)) *
+                                     static_cast<std::uint32_t>(slope));
+  };
+  const std::int32_t from = std::max(y1, 0);
+  const std::int32_t upperTo = std::min(y2, ScreenRows);
+  const bool lower = y2 < y3;
+  const std::int32_t to = lower ? (y3 < ScreenRows ? y3 + 1 : ScreenRows) : upperTo;
+  // The long edge's slope is the same for all rows: worked out once, when
+  // the triangle has rows.
+  const std::int32_t db = y1 < y3 ? Slope(x3 - x1, y3 - y1) : 0;
+  const std::int32_t da = y1 < y2 && from < upperTo ? Slope(x2 - x1, y2 - y1) : 0;
+  const std::int32_t dc = lower && std::max(y2, 0) < to ? Slope(x3 - x2, y3 - y2) : 0;
+  std::int32_t a = steps(y1, from, da), b = steps(y1, from, db), c = steps(y2, from, dc);
+  for (std::int32_t y = from; y < to; ++y) {
+    const bool above = y < y2;
+    HLine(display, EdgeColumn(above ? x1 : x2, above ? a : c), EdgeColumn(x1, b), y, colour);
+    a = Add32(a, da);
+    b = Add32(b, db);
+    c = Add32(c, dc);
+  }
 }
 
 bool CTorus::FacesCamera(const Vector3& p0, const Vector3& p1, const Vector3& p2) {

@@ -1,7 +1,5 @@
 // Small fixtures for the scene tests: surfaces in plain memory (with guard
-// bytes around them), a display made of them, a DirectDraw surface that
-// records what the sprite asks of it, the plain versions of the frame bodies
-// that the scenes' optimised loops must match, and frame capture on the
+// bytes around them), a display made of them, and frame capture on the
 // headless host.
 #pragma once
 
@@ -58,19 +56,6 @@ class MemoryDisplay {
 
 // Raw back-buffer pixels, row by row.
 std::vector<std::uint32_t> Snapshot(const CSurface& surface);
-
-// Plain frame bodies, one pixel at a time in the order the scenes compute
-// them, through GetPixel, ColorToRGB, RGBToColor and PutPixel only: the
-// twins the fast frames are compared with.
-void ReferenceBumpFrame(CDisplay& display, std::int32_t angle);
-void ReferenceBarFrame(CDisplay& display, double frameCounter);
-// The accumulator walk over the whole stencil column; rows outside the back
-// buffer are skipped.
-void ReferenceSpan(CDisplay& display, std::int32_t column, std::int32_t top, std::int32_t bottom,
-                   std::uint32_t colour);
-void ReferenceTunnelFrame(const CTunnel& tunnel, CDisplay& display, std::int32_t offset);
-// The text picture drawn over the back buffer at row `y` pixel by pixel, white skipped.
-void ReferenceText(CDisplay& display, std::int32_t y);
 
 // Fills `surface` with pixels from a fixed pseudo-random sequence.
 void Scramble(CSurface& surface, std::uint32_t seed, bool grey);

@@ -7,30 +7,6 @@
 
 namespace plain {
 
-std::uint32_t BlobColour(const CSurface& back, const BlobCentre (&centres)[BlobCount], int px, int py) {
-  std::int32_t sum = 0;
-  for (const BlobCentre& b : centres) {
-    const std::int32_t dx = b.X - px;
-    const std::int32_t dy = b.Y - py;
-    std::int32_t d2 = dx * dx + dy * dy;
-    if (d2 < 1) d2 = 1;
-    sum += static_cast<std::int32_t>(100000u / static_cast<std::uint32_t>(d2));
-  }
-  std::int32_t v = 255 - sum;
-  if (v < 0) v = 0;
-  return back.RGBToColor(20, static_cast<BYTE>(255 - v), static_cast<BYTE>((44 - v) & 255));
-}
-
-void BlobsFrame(const CBlobs& blobs, CDisplay& display, std::int32_t time) {
-  CSurface& back = *display.Back;
-  BlobCentre c[BlobCount];
-  blobs.Centres(time, display.Width, display.Height, c);
-  for (int px = 0; px < display.Width; ++px)
-    for (int py = 0; py < display.Height; ++py) back.PutPixel(px, py, BlobColour(back, c, px, py));
-}
-
-namespace {
-
 void HLine(CSurface& back, std::int32_t x1, std::int32_t x2, std::int32_t y, std::uint32_t colour) {
   std::int32_t left = x2 > x1 ? x1 : x2;
   std::int32_t right = x2 > x1 ? x2 : x1;
@@ -38,6 +14,8 @@ void HLine(CSurface& back, std::int32_t x1, std::int32_t x2, std::int32_t y, std
   if (right >= 320) right = 319;
   for (std::int32_t x = left; x <= right; ++x) back.PutPixel(x, y, colour);
 }
+
+namespace {
 
 std::int32_t Slope(std::int32_t dx, std::int32_t dy) {
   const auto fixed = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx) * 65536u);
@@ -79,6 +57,24 @@ void FillTriangle(CSurface& back, int x1, int y1, int x2, int y2, int x3, int y3
   }
 }
 
+void SortFaces(CTorus& torus, std::uint16_t lo, std::uint16_t hi) {
+  TorusFace* list = torus.DrawList;
+  int i = lo;
+  int j = hi;
+  const float pivot = list[(lo + hi) / 2].Centre.z;
+  do {
+    while (list[i].Centre.z > pivot) ++i;
+    while (list[j].Centre.z < pivot) --j;
+    if (i <= j) {
+      std::swap(list[i], list[j]);
+      ++i;
+      --j;
+    }
+  } while (j > i);
+  if (lo < j) SortFaces(torus, lo, static_cast<std::uint16_t>(j));
+  if (i < hi) SortFaces(torus, static_cast<std::uint16_t>(i), hi);
+}
+
 void TorusFrame(CTorus& torus, CDisplay& display, std::int32_t t) {
   CSurface& back = *display.Back;
   for (int y = 0; y < 200; ++y)
@@ -90,7 +86,7 @@ void TorusFrame(CTorus& torus, CDisplay& display, std::int32_t t) {
     for (int c = 0; c < 4; ++c) d.Corner[c] = torus.Faces[i].Corner[c];
     TransformPoint(torus.Matrix, torus.Faces[i].Centre, d.Centre);
   }
-  torus.SortFaces(1, CTorus::FaceCount);
+  SortFaces(torus, 1, CTorus::FaceCount);
   for (int k = 1; k <= CTorus::FaceCount; ++k) {
     TorusFace& f = torus.DrawList[k];
     const Vector3& p0 = torus.Projected[f.Corner[0]];
