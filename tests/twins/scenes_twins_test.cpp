@@ -1,7 +1,7 @@
-// Each scene's frame body, as the program runs it, against its scalar loops
-// and its plain twin, pixel for pixel: every frame of a whole scene at both
-// depths, with the screen lost halfway, so that every table made from the
-// pictures is made again from the new ones.
+// Each scene's frame body, as the program runs it, against its plain twin,
+// pixel for pixel: every frame of a whole scene at both depths, with the
+// screen lost halfway, so that every table made from the pictures is made
+// again from the new ones.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,8 +48,7 @@ using FrameForm = std::function<void(CDisplay& display, int frame)>;
 struct Forms {
   FrameForm before;  // on the program's back buffer, before the frame (the bars' clear)
   FrameForm fast;    // the frame as the program draws it
-  FrameForm scalar;  // the scalar loops, on a copy of the back buffer
-  FrameForm plain;   // the plain twin, on another copy
+  FrameForm plain;   // the plain twin, on a copy of the back buffer
 };
 
 // A surface of the display's own kind holding a copy of its back buffer,
@@ -95,12 +94,8 @@ void CompareOverAScene(harness::Stage& stage, const Forms& forms) {
   for (int frame = 1; frame <= SceneFrames; ++frame) {
     if (forms.before) forms.before(display, frame);
     const bool compare = frame % CompareEvery == 0 || std::abs(frame - LostAt) <= 2;
-    std::unique_ptr<Copy> scalar, plain;
+    std::unique_ptr<Copy> plain;
     if (compare) {
-      if (forms.scalar) {
-        scalar = std::make_unique<Copy>(display);
-        forms.scalar(scalar->display(), frame);
-      }
       plain = std::make_unique<Copy>(display);
       forms.plain(plain->display(), frame);
     }
@@ -109,10 +104,6 @@ void CompareOverAScene(harness::Stage& stage, const Forms& forms) {
       const auto fast = fixtures::Snapshot(*display.Back);
       ASSERT_EQ(FirstDifference(fast, fixtures::Snapshot(*plain->display().Back)), -1)
           << "frame " << frame << ": the program's loops and the plain twin";
-      if (scalar) {
-        ASSERT_EQ(FirstDifference(fast, fixtures::Snapshot(*scalar->display().Back)), -1)
-            << "frame " << frame << ": the vector and the scalar loops";
-      }
     }
     display.Flip(WaitForVerticalBlank);
     if (frame == LostAt) {
@@ -125,15 +116,10 @@ class Twins : public ::testing::TestWithParam<int> {};
 
 TEST_P(Twins, Bump) {
   harness::Stage stage(GetParam());
-  CBump bump{}, scalarBump{};
+  CBump bump{};
   bump.Prepare(stage.window, stage.display);
-  scalarBump.Prepare(stage.window, stage.display);
   auto angle = [](int frame) { return (90 + 2 * (frame - 1)) % 360; };
   CompareOverAScene(stage, {nullptr, [&](CDisplay& d, int) { bump.DrawFrame(d); },
-                            [&](CDisplay& d, int frame) {
-                              scalarBump.LightAngle = angle(frame);
-                              scalarBump.DrawFrame(d, Loops::Scalar);
-                            },
                             [&](CDisplay& d, int frame) {
                               plain::BumpFrame(d, angle(frame));
                             }});
@@ -145,7 +131,6 @@ TEST_P(Twins, Bars) {
   bar.Prepare(stage.window, stage.display);
   CompareOverAScene(stage, {[](CDisplay& d, int) { d.Back->Fill(0); },
                             [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame); },
-                            [&](CDisplay& d, int frame) { bar.DrawFrame(d, frame, Loops::Scalar); },
                             [](CDisplay& d, int frame) { plain::BarFrame(d, frame); }});
 }
 
@@ -155,9 +140,6 @@ TEST_P(Twins, Blobs) {
   blobs->Prepare(stage.window, stage.display);
   CompareOverAScene(stage, {nullptr,
                             [&](CDisplay& d, int frame) { blobs->DrawFrame(d, 2 * frame); },
-                            [&](CDisplay& d, int frame) {
-                              blobs->DrawFrame(d, 2 * frame, Loops::Scalar);
-                            },
                             [&](CDisplay& d, int frame) { plain::BlobsFrame(*blobs, d, 2 * frame); }});
 }
 
@@ -169,7 +151,7 @@ TEST_P(Twins, Torus) {
     torus->Prepare(nullptr, nullptr);
     return torus;
   };
-  auto torus = prepared(), scalarTorus = prepared(), plainTorus = prepared();
+  auto torus = prepared(), plainTorus = prepared();
   auto time = [](int frame) { return CTorus::FirstTime + (frame - 1) * CTorus::TimeStep; };
   CompareOverAScene(stage, {nullptr,
                             [&](CDisplay& d, int frame) {
@@ -184,9 +166,6 @@ TEST_P(Twins, Torus) {
                                 ASSERT_EQ(std::memcmp(&f.Centre, &p.Centre, sizeof f.Centre), 0);
                                 ASSERT_EQ(std::memcmp(&f.Normal, &p.Normal, sizeof f.Normal), 0);
                               }
-                            },
-                            [&](CDisplay& d, int frame) {
-                              scalarTorus->DrawFrame(d, time(frame), Loops::Scalar);
                             },
                             [&](CDisplay& d, int frame) {
                               plain::TorusFrame(*plainTorus, d, time(frame));
@@ -210,11 +189,6 @@ TEST_P(Twins, Tunnel) {
   CompareOverAScene(stage, {nullptr,
                             [&](CDisplay& d, int frame) { tunnel->DrawFrame(d, offset(frame)); },
                             [&](CDisplay& d, int frame) {
-                              const std::int32_t y = tunnel->Sprite->Y;
-                              tunnel->DrawFrame(d, offset(frame), Loops::Scalar);
-                              tunnel->Sprite->Y = y;
-                            },
-                            [&](CDisplay& d, int frame) {
                               plain::TunnelFrame(*tunnel, d, offset(frame));
                               plain::Text(d, tunnel->Sprite->Y);
                             }});
@@ -224,6 +198,49 @@ INSTANTIATE_TEST_SUITE_P(Depths, Twins, ::testing::Values(16, 32),
                          [](const ::testing::TestParamInfo<int>& depth) {
                            return std::to_string(depth.param);
                          });
+
+// The scalar loops beside the vector ones draw what a row's lanes leave:
+// narrower back buffers give every scene with such a tail a longer one, up
+// to rows too short for any lane.
+TEST(TwinTails, NarrowFramesMatchThePlainTwins) {
+  for (int depth : {16, 32}) {
+    for (int width : {317, 305, 9}) {
+      SCOPED_TRACE(testing::Message() << "depth " << depth << ", width " << width);
+      fixtures::MemoryDisplay m(depth), r(depth);
+      for (fixtures::MemoryDisplay* d : {&m, &r}) {
+        fixtures::Scramble(d->heights.surface, 41, true);
+        fixtures::Scramble(d->light.surface, 42, true);
+        fixtures::Scramble(d->colours.surface, 43, false);
+        d->display.Width = width;
+      }
+      auto same = [&](const char* scene) {
+        EXPECT_EQ(FirstDifference(fixtures::Snapshot(m.back.surface), fixtures::Snapshot(r.back.surface)), -1)
+            << scene;
+        m.back.Fill(0);
+        r.back.Fill(0);
+      };
+      CBump bump{};
+      bump.LightAngle = 130;
+      bump.DrawFrame(m.display);
+      plain::BumpFrame(r.display, 130);
+      same("bump");
+
+      CBlobs blobs{};
+      blobs.Prepare(nullptr, nullptr);
+      blobs.DrawFrame(m.display, 77);
+      plain::BlobsFrame(blobs, r.display, 77);
+      same("blobs");
+
+      fixtures::RandomBeforeTunnel();
+      std::unique_ptr<CTunnel> tunnel(new CTunnel());
+      tunnel->Subdivide(0, 0, 256, 256);
+      tunnel->BuildTables(m.display);
+      tunnel->DrawFrame(m.display, 300);
+      plain::TunnelFrame(*tunnel, r.display, 300);
+      same("tunnel");
+    }
+  }
+}
 
 // The tables made from the pictures follow the pictures: one bump and one
 // bar object drawing alternately on two displays with different pictures.

@@ -1,8 +1,10 @@
 // SSE2 where the target has it (x86-64 everywhere, and the browser build
 // when it is compiled with its SSE2 support); nothing wider, so the same
-// code builds for every target. Each vector loop keeps a scalar loop beside
-// it that gives the same pixels: targets without SSE2 run that one, and the
-// tests run both.
+// code builds for every target. Every build we make has it: the native and
+// the Windows builds are x86-64, and the browser build is compiled with
+// -msse2. A scene's scalar loop runs where its vector loop stops (a row's
+// tail, offsets the lanes cannot take) and, on a target without SSE2, for
+// the whole row.
 #pragma once
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
@@ -12,8 +14,9 @@
 #define DEMO_HAVE_SSE2 0
 #endif
 
-// Which loops a frame body runs: the vector ones (the scalar ones where the
-// target has no SSE2) or the scalar ones, for the tests to compare.
+// Which loops the recorder's colour conversion runs: the vector ones (the
+// scalar ones where the target has no SSE2) or the scalar ones, for the
+// tests to compare.
 enum class Loops { Vector, Scalar };
 
 #if DEMO_HAVE_SSE2

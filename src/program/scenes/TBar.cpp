@@ -6,6 +6,7 @@
 
 #include "driver/_frameloop.h"
 #include "runtime/_round.h"
+#include "runtime/_simd.h"
 #include "_vectorsine.h"
 
 namespace {
@@ -168,7 +169,7 @@ bool CBar::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   });
 }
 
-void CBar::DrawFrame(CDisplay& display, double frameCounter, Loops loops) {
+void CBar::DrawFrame(CDisplay& display, double frameCounter) {
   const CSurface* back = display.Back;
   if (back == nullptr) return;
   const long double frame = frameCounter;
@@ -185,13 +186,12 @@ void CBar::DrawFrame(CDisplay& display, double frameCounter, Loops loops) {
   }
   std::vector<std::int32_t> edges(4 * static_cast<std::size_t>(width));
 #if DEMO_HAVE_SSE2
-  if (loops == Loops::Vector)
-    EdgeRows(frame, twists.data(), width, middle, edges.data());
-  else
+  EdgeRows(frame, twists.data(), width, middle, edges.data());
+#else
+  for (std::int32_t x = 0; x < width; ++x)
+    for (int k = 0; k < FaceCount; ++k)
+      edges[std::size_t(4 * x + k)] = EdgeRow((frame + 90 * k) + twists[std::size_t(x)], middle);
 #endif
-    for (std::int32_t x = 0; x < width; ++x)
-      for (int k = 0; k < FaceCount; ++k)
-        edges[std::size_t(4 * x + k)] = EdgeRow((frame + 90 * k) + twists[std::size_t(x)], middle);
 
   for (std::int32_t x = 0; x < width; ++x) {
     const std::int32_t* edge = &edges[std::size_t(4 * x)];

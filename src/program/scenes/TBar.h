@@ -7,7 +7,6 @@
 
 #include "presentation/_display.h"
 #include "presentation/_window.h"
-#include "runtime/_simd.h"
 #include "scenes/_picturekey.h"
 
 class CBar {
@@ -28,9 +27,8 @@ class CBar {
 
   void Prepare(CWindow* window, CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, std::int32_t seconds);
-  // One frame body for the given frame counter (1 for the first frame);
-  // `loops` chooses the scalar loops for the tests.
-  void DrawFrame(CDisplay& display, double frameCounter, Loops loops = Loops::Vector);
+  // One frame body for the given frame counter (1 for the first frame).
+  void DrawFrame(CDisplay& display, double frameCounter);
   void DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, std::int32_t bottom,
                 std::uint32_t colour);
 

@@ -8,6 +8,7 @@
 #include "driver/_frameloop.h"
 #include "runtime/_numbers.h"
 #include "runtime/_round.h"
+#include "runtime/_simd.h"
 #include "_pixelrows.h"
 
 const BlobFrequency BlobFrequencies[BlobCount] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
@@ -103,7 +104,7 @@ std::int32_t VectorRow(const std::uint8_t* const (&rows)[BlobCount], std::int32_
 
 template <int Depth>
 void DrawField(CSurface& back, std::int32_t width, std::int32_t height,
-               const BlobCentre (&centres)[BlobCount], Loops loops) {
+               const BlobCentre (&centres)[BlobCount]) {
   // Colour by capped sum m: v = 255 - m, (20, 255 - v, (44 - v) mod 256).
   std::uint32_t palette[256];
   for (int m = 0; m < 256; ++m) {
@@ -135,7 +136,7 @@ void DrawField(CSurface& back, std::int32_t width, std::int32_t height,
     for (int b = 0; b < BlobCount; ++b) rows[b] = FieldRow(centres[b].Y - py) + FieldHalf - centres[b].X;
     std::int32_t done = 0;
 #if DEMO_HAVE_SSE2
-    if (loops == Loops::Vector) done = VectorRow<Depth>(rows, width, out);
+    done = VectorRow<Depth>(rows, width, out);
 #endif
     ScalarRow<Depth>(rows, done, width, palette, out);
   }
@@ -161,7 +162,7 @@ void CBlobs::Centres(std::int32_t time, std::int32_t width, std::int32_t height,
   }
 }
 
-void CBlobs::DrawFrame(CDisplay& display, std::int32_t time, Loops loops) const {
+void CBlobs::DrawFrame(CDisplay& display, std::int32_t time) const {
   CSurface* back = display.Back;
   if (back == nullptr) return;
   const std::int32_t width = std::min(display.Width, back->Width);
@@ -170,9 +171,9 @@ void CBlobs::DrawFrame(CDisplay& display, std::int32_t time, Loops loops) const 
   Centres(time, display.Width, display.Height, centres);
   // Row by row: a pixel's colour does not depend on the order of visits.
   if (back->BitsPerPixel == 16)
-    DrawField<16>(*back, width, height, centres, loops);
+    DrawField<16>(*back, width, height, centres);
   else if (back->BitsPerPixel == 32)
-    DrawField<32>(*back, width, height, centres, loops);
+    DrawField<32>(*back, width, height, centres);
 }
 
 bool CBlobs::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {

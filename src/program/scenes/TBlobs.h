@@ -6,7 +6,6 @@
 
 #include "presentation/_display.h"
 #include "presentation/_window.h"
-#include "runtime/_simd.h"
 
 struct BlobFrequency {
   std::uint8_t X;
@@ -31,6 +30,6 @@ class CBlobs {
   // The blob centres at `time` for a back buffer of width x height.
   void Centres(std::int32_t time, std::int32_t width, std::int32_t height,
                BlobCentre (&out)[BlobCount]) const;
-  // One frame body at `time`; `loops` chooses the scalar loops for the tests.
-  void DrawFrame(CDisplay& display, std::int32_t time, Loops loops = Loops::Vector) const;
+  // One frame body at `time`.
+  void DrawFrame(CDisplay& display, std::int32_t time) const;
 };

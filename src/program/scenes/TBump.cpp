@@ -5,6 +5,7 @@
 
 #include "driver/_frameloop.h"
 #include "runtime/_extended.h"
+#include "runtime/_simd.h"
 #include "_exactdiv.h"
 #include "_pixelrows.h"
 
@@ -174,7 +175,7 @@ inline void ScaleEight(const PixelOf<Depth>* colourRow, PixelOf<Depth>* out, __m
 // RGBToColor and PutPixel give.
 template <int Depth>
 void DrawInterior(const CBump& bump, const CSurface& colours, CSurface& back, std::int32_t width,
-                  std::int32_t height, std::int32_t lightX, std::int32_t lightY, Loops loops) {
+                  std::int32_t height, std::int32_t lightX, std::int32_t lightY) {
   using Pixel = PixelOf<Depth>;
   Pixel* const* colourRows = RowsOf<Depth>(colours);
   Pixel* const* backRows = RowsOf<Depth>(back);
@@ -187,13 +188,10 @@ void DrawInterior(const CBump& bump, const CSurface& colours, CSurface& back, st
     const std::int16_t* slopeV = bump.SlopeV.data() + std::size_t(y) * width;
     std::int32_t x = 1;
 #if DEMO_HAVE_SSE2
-    if (loops == Loops::Vector) {
-      const __m128i lx = _mm_set1_epi16(static_cast<std::int16_t>(lightX));
-      const __m128i ly = _mm_set1_epi16(static_cast<std::int16_t>(lightY));
-      for (; x + 8 <= width - 1; x += 8)
-        ScaleEight<Depth>(colourRow + x, out + x,
-                          Strengths8(slopeU + x, slopeV + x, lx, ly, strength));
-    }
+    const __m128i lx = _mm_set1_epi16(static_cast<std::int16_t>(lightX));
+    const __m128i ly = _mm_set1_epi16(static_cast<std::int16_t>(lightY));
+    for (; x + 8 <= width - 1; x += 8)
+      ScaleEight<Depth>(colourRow + x, out + x, Strengths8(slopeU + x, slopeV + x, lx, ly, strength));
 #endif
     for (; x <= width - 2; ++x)
       out[x] = ScalePixel<Depth>(colourRow[x],
@@ -249,7 +247,7 @@ bool CBump::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   return RunFrameLoop(*window, *display, seconds, UnpacedFrames, [this](CDisplay& d) { DrawFrame(d); });
 }
 
-void CBump::DrawFrame(CDisplay& display, Loops loops) {
+void CBump::DrawFrame(CDisplay& display) {
   const EllipsePoint offset = PointOnEllipse(LightAngle, LightRadiusX, LightRadiusY);
   const std::int32_t lightX = offset.x + display.Width / 2;
   const std::int32_t lightY = offset.y + display.Height / 2;
@@ -277,7 +275,7 @@ void CBump::DrawFrame(CDisplay& display, Loops loops) {
   const BumpSource source{PictureKey::Of(*heights), PictureKey::Of(*light), width, height};
   if (!(source == TableSource) || Strength.empty()) BuildTables(*heights, *light, source);
   if (depth == 16)
-    DrawInterior<16>(*this, *colours, *back, width, height, lightX, lightY, loops);
+    DrawInterior<16>(*this, *colours, *back, width, height, lightX, lightY);
   else
-    DrawInterior<32>(*this, *colours, *back, width, height, lightX, lightY, loops);
+    DrawInterior<32>(*this, *colours, *back, width, height, lightX, lightY);
 }

@@ -7,7 +7,6 @@
 
 #include "presentation/_display.h"
 #include "presentation/_window.h"
-#include "runtime/_simd.h"
 #include "scenes/_picturekey.h"
 
 // The bump tables' sources: both pictures, and the display's size they
@@ -37,9 +36,8 @@ class CBump {
 
   void Prepare(CWindow* window, CDisplay* display);
   bool Run(CWindow* window, CDisplay* display, std::int32_t seconds);
-  // One frame body: draws with the current angle, then advances it; `loops`
-  // chooses the scalar loops for the tests.
-  void DrawFrame(CDisplay& display, Loops loops = Loops::Vector);
+  // One frame body: draws with the current angle, then advances it.
+  void DrawFrame(CDisplay& display);
 
  private:
   void BuildTables(const CSurface& heights, const CSurface& light, const BumpSource& source);

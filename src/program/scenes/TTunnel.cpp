@@ -8,6 +8,7 @@
 #include "runtime/_numbers.h"
 #include "runtime/_random.h"
 #include "runtime/_round.h"
+#include "runtime/_simd.h"
 
 namespace {
 
@@ -21,14 +22,14 @@ constexpr long double ClockStep = 0.01L;
 // |angle + offset| mod 256, the absolute value first.
 template <typename Pixel>
 void DrawTunnel(const CTunnel& tunnel, Pixel* const* rows, std::int32_t width, std::int32_t height,
-                std::int32_t offset, const std::uint32_t (&palette)[256], Loops loops) {
+                std::int32_t offset, const std::uint32_t (&palette)[256]) {
   const std::uint8_t* texture = &tunnel.Texture[0][0];
 #if DEMO_HAVE_SSE2
   // For offset >= 128 every sum angle + offset is at least 0, so the
   // absolute value changes nothing and only offset mod 256 matters: the
   // offset is brought to 128..383 there, which keeps every sum in 16 bits.
   // Below 128 it is used as it is.
-  const bool vector = loops == Loops::Vector && offset >= 0;
+  const bool vector = offset >= 0;
   const std::int32_t offset16 = offset < 128 ? offset : 128 + ((offset - 128) & 255);
   const __m128i o = _mm_set1_epi16(static_cast<std::int16_t>(offset16));
   const __m128i low8 = _mm_set1_epi16(255);
@@ -57,8 +58,6 @@ void DrawTunnel(const CTunnel& tunnel, Pixel* const* rows, std::int32_t width, s
         out[x + 7] = static_cast<Pixel>(palette[texture[_mm_extract_epi16(texel, 7)]]);
       }
     }
-#else
-    (void)loops;
 #endif
     for (; x < width; ++x) {
       const std::uint32_t s = std::uint32_t(distance[x] + offset) % 256;
@@ -166,7 +165,7 @@ std::uint32_t CTunnel::RampColor(const CDisplay& display, std::uint8_t value) co
   return back->RGBToColor(255, 255, static_cast<BYTE>(192 + v / 4));
 }
 
-void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset, Loops loops) {
+void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset) {
   // Surfaces are fetched afresh: a lost screen replaces all of them.
   CSurface* back = display.Back;
   if (back == nullptr) return;
@@ -178,9 +177,9 @@ void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset, Loops loops) {
   const std::int32_t width = std::min({display.Width, TunnelWidth, back->Width});
   const std::int32_t height = std::min({display.Height, TunnelHeight, back->Height});
   if (back->BitsPerPixel == 16)
-    DrawTunnel(*this, back->Rows16, width, height, offset, palette, loops);
+    DrawTunnel(*this, back->Rows16, width, height, offset, palette);
   else if (back->BitsPerPixel == 32)
-    DrawTunnel(*this, back->Rows32, width, height, offset, palette, loops);
+    DrawTunnel(*this, back->Rows32, width, height, offset, palette);
 
   if (Sprite != nullptr) {
     // White is transparent: only the lettering shows over the tunnel.

@@ -7,7 +7,6 @@
 #include "presentation/_display.h"
 #include "presentation/_sprite.h"
 #include "presentation/_window.h"
-#include "runtime/_simd.h"
 
 // Angle of the point (x, y) in radians, -pi to pi: the two-argument
 // arctangent, y first.
@@ -42,7 +41,6 @@ class CTunnel {
   void BuildTables(const CDisplay& display);
   std::uint32_t RampColor(const CDisplay& display, std::uint8_t value) const;
   // One frame body with the given texture offset: the tunnel, then the text
-  // picture, which then moves up one row. `loops` chooses the scalar loops
-  // for the tests.
-  void DrawFrame(CDisplay& display, std::int32_t offset, Loops loops = Loops::Vector);
+  // picture, which then moves up one row.
+  void DrawFrame(CDisplay& display, std::int32_t offset);
 };

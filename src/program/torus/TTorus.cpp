@@ -11,6 +11,7 @@
 #include "runtime/_numbers.h"
 #include "runtime/_random.h"
 #include "runtime/_round.h"
+#include "runtime/_simd.h"
 
 namespace {
 
@@ -199,19 +200,18 @@ bool CTorus::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
   });
 }
 
-void CTorus::DrawFrame(CDisplay& display, std::int32_t t, Loops loops) {
-  DrawBackground(display, loops);
+void CTorus::DrawFrame(CDisplay& display, std::int32_t t) {
+  DrawBackground(display);
   Transform(t);
   DrawFaces(display);
 }
 
 // Writes each row through the surface's row table, as PutPixel would, but
 // tests the pixel format once per row rather than once per pixel.
-void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
+void CTorus::DrawBackground(CDisplay& display) const {
   CSurface& back = *display.Back;
   std::uint32_t green[256];
   for (int b = 0; b < 256; ++b) green[b] = BackgroundColour(back, std::uint8_t(b));
-  [[maybe_unused]] const bool vector = DEMO_HAVE_SSE2 && loops == Loops::Vector;
   for (int y = 0; y < BackgroundHeight; ++y) {
     const std::uint8_t* bytes = Background[y];
     int x = 0;
@@ -220,7 +220,7 @@ void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
 #if DEMO_HAVE_SSE2
       // Sixteen pixels at a time: green = 2 x byte, kept to a byte as
       // RGBToColor takes it, in bits 8 to 15.
-      for (; vector && x + 16 <= BackgroundWidth; x += 16) {
+      for (; x + 16 <= BackgroundWidth; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
         const __m128i g = _mm_add_epi8(b, b);
         const __m128i zero = _mm_setzero_si128();
@@ -238,7 +238,7 @@ void CTorus::DrawBackground(CDisplay& display, Loops loops) const {
       std::uint16_t* row = back.Rows16[y];
 #if DEMO_HAVE_SSE2
       // Green's top six bits in bits 5 to 10.
-      for (; vector && x + 16 <= BackgroundWidth; x += 16) {
+      for (; x + 16 <= BackgroundWidth; x += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
         const __m128i g = _mm_add_epi8(b, b);
         const __m128i zero = _mm_setzero_si128();

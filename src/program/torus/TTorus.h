@@ -9,7 +9,6 @@
 #include "presentation/_display.h"
 #include "presentation/_surface.h"
 #include "presentation/_window.h"
-#include "runtime/_simd.h"
 #include "_dxmath.h"
 
 struct TorusFace {
@@ -52,10 +51,9 @@ class CTorus {
   void MakeNoise(std::uint8_t n);
 
   // One frame body at animation time t: background, transform, faces.
-  // `loops` chooses the scalar loops for the tests.
-  void DrawFrame(CDisplay& display, std::int32_t t, Loops loops = Loops::Vector);
+  void DrawFrame(CDisplay& display, std::int32_t t);
   // Every pixel of the back buffer from the background, in shades of green.
-  void DrawBackground(CDisplay& display, Loops loops = Loops::Vector) const;
+  void DrawBackground(CDisplay& display) const;
   // Builds Matrix for time t and takes the vertices to Projected as
   // (screen column, screen row, depth).
   void Transform(std::int32_t t);
