@@ -275,17 +275,11 @@ TEST_P(BarAtDepth, RunClearsBeforeEveryFrameAndCountsFromOne) {
     for (int x = 0; x < 320; ++x) display.Back->PutPixel(x, y, display.Back->RGBToColor(9, 9, 9));
   CBar bar{};
   bar.Prepare(stage.window, stage.display);
-  const int frames = 3;
-  fixtures::Capture capture;
-  headless::AtPresent(headless::PresentCount() + frames, headless::Key(VK_ESCAPE, true));
-  EXPECT_FALSE(bar.Run(stage.window, stage.display, 17));
-  ASSERT_GE(capture.frames.size(), std::size_t(frames));
-  for (int k = 0; k < frames; ++k) {
-    SCOPED_TRACE(k + 1);
+  fixtures::ExpectFramesUntilEscape(stage, bar, 3, [&](int k) {
     display.Back->Fill(0);
     bar.DrawFrame(display, k + 1);
-    EXPECT_EQ(capture.frames[k], fixtures::Snapshot(*display.Back));
-  }
+    return fixtures::Snapshot(*display.Back);
+  });
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BarAtDepth, ::testing::Values(16, 32));

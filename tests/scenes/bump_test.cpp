@@ -237,22 +237,15 @@ TEST_P(BumpAtDepth, RunsFromAngle90OverTheLoadedPictures) {
   ASSERT_TRUE(stage.display->Ready());
   CBump bump{};
   bump.Prepare(stage.window, stage.display);
-  const int frames = 4;
-  fixtures::Capture capture;
-  headless::AtPresent(headless::PresentCount() + frames, headless::Key(VK_ESCAPE, true));
-  EXPECT_FALSE(bump.Run(stage.window, stage.display, 17));
-  // Messages queued before the key may cost a frame each.
-  ASSERT_GE(capture.frames.size(), std::size_t(frames));
-
-  // The plain frame on a black buffer, as the stage starts, at 90, 92, ...
+  // The plain frames at 90, 92, ..., drawn in turn over the back buffer once
+  // the run is over, from black as the stage starts.
   CDisplay& display = *stage.display;
-  display.Back->Fill(0);
-  for (int k = 0; k < frames; ++k) {
-    SCOPED_TRACE(k + 1);
+  const std::size_t presents = fixtures::ExpectFramesUntilEscape(stage, bump, 4, [&](int k) {
+    if (k == 0) display.Back->Fill(0);
     plain::BumpFrame(display, 90 + 2 * k);
-    EXPECT_EQ(capture.frames[k], fixtures::Snapshot(*display.Back));
-  }
-  EXPECT_EQ(bump.LightAngle, 90 + 2 * int(capture.frames.size()));
+    return fixtures::Snapshot(*display.Back);
+  });
+  EXPECT_EQ(bump.LightAngle, 90 + 2 * int(presents));
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, BumpAtDepth, ::testing::Values(16, 32));

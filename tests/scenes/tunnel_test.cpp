@@ -227,21 +227,12 @@ TEST_P(TunnelAtDepth, TextRisesOneRowPerFrame) {
   }
 }
 
-// The whole scene under the frame loop: the clock read first, offsets from
-// it, the text from the bottom row.
-struct RunResult {
-  std::vector<std::vector<std::uint32_t>> frames;
-  int finalY;
-};
-
-RunResult RunTunnel(harness::Stage& stage, CTunnel& tunnel, std::uint32_t firstTick, int frames) {
+// The whole scene under the frame loop: the clock read first (its next
+// reading `firstTick`), offsets from it, the text from the bottom row.
+void PrepareWithClockAt(harness::Stage& stage, CTunnel& tunnel, std::uint32_t firstTick) {
   fixtures::RandomBeforeTunnel();
   tunnel.Prepare(stage.window, stage.display);
   fixtures::SetNextTick(firstTick);
-  fixtures::Capture capture;
-  headless::AtPresent(headless::PresentCount() + frames, headless::Key(VK_ESCAPE, true));
-  EXPECT_FALSE(tunnel.Run(stage.window, stage.display, 17));
-  return {capture.frames, tunnel.Sprite->Y};
 }
 
 std::vector<std::uint32_t> ExpectedFrame(CTunnel& tunnel, CDisplay& display, int offset,
@@ -261,12 +252,10 @@ TEST_P(TunnelAtDepth, ClockFromZeroGivesTheFirstElevenOffsets) {
   MarkText(*stage.display->Bitmaps[TextBitmap]);
   auto tunnel = NewTunnel();
   const int offsets[] = {0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
-  const auto run = RunTunnel(stage, *tunnel, 0, 11);
-  ASSERT_GE(run.frames.size(), 11u);
-  for (int k = 0; k < 11; ++k) {
-    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
-    EXPECT_EQ(run.frames[k], ExpectedFrame(*tunnel, *stage.display, offsets[k], k + 1));
-  }
+  PrepareWithClockAt(stage, *tunnel, 0);
+  fixtures::ExpectFramesUntilEscape(stage, *tunnel, 11, [&](int k) {
+    return ExpectedFrame(*tunnel, *stage.display, offsets[k], k + 1);
+  });
 }
 
 TEST_P(TunnelAtDepth, ClockIsReadBeforeTheStartTick) {
@@ -280,9 +269,10 @@ TEST_P(TunnelAtDepth, ClockIsReadBeforeTheStartTick) {
     harness::Stage stage(GetParam());
     ASSERT_TRUE(stage.display->Ready());
     auto tunnel = NewTunnel();
-    const auto run = RunTunnel(stage, *tunnel, c.tick, 1);
-    ASSERT_GE(run.frames.size(), 1u);
-    EXPECT_EQ(run.frames[0], ExpectedFrame(*tunnel, *stage.display, c.offset, 1));
+    PrepareWithClockAt(stage, *tunnel, c.tick);
+    fixtures::ExpectFramesUntilEscape(stage, *tunnel, 1, [&](int) {
+      return ExpectedFrame(*tunnel, *stage.display, c.offset, 1);
+    });
   }
 }
 

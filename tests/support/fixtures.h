@@ -1,11 +1,15 @@
 // Small fixtures for the scene tests: surfaces in plain memory (with guard
-// bytes around them), a display made of them, and frame capture on the
-// headless host.
+// bytes around them), a display made of them, frame capture on the headless
+// host, and a scene's run until Escape compared frame by frame.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "harness.h"
 #include "headless_host.h"
 #include "presentation/_display.h"
 #include "presentation/_surface.h"
@@ -73,6 +77,27 @@ class Capture {
   ~Capture();
   std::vector<std::vector<std::uint32_t>> frames;
 };
+
+// Runs `scene` under its frame loop with Escape pressed at the `frames`th
+// present from now, and compares present k (from 0) with expected(k), a
+// frame as fixtures::Snapshot gives it. Run must report that it was
+// stopped. Messages queued before the key may cost a frame each, so there
+// may be more presents than `frames`; returns their number.
+template <typename Scene, typename Expected>
+std::size_t ExpectFramesUntilEscape(harness::Stage& stage, Scene& scene, int frames, Expected expected) {
+  Capture capture;
+  headless::AtPresent(headless::PresentCount() + frames, headless::Key(VK_ESCAPE, true));
+  EXPECT_FALSE(scene.Run(stage.window, stage.display, 17)) << "Run was not stopped by Escape";
+  if (capture.frames.size() < std::size_t(frames)) {
+    ADD_FAILURE() << capture.frames.size() << " presents before Escape, not " << frames;
+    return capture.frames.size();
+  }
+  for (int k = 0; k < frames; ++k) {
+    SCOPED_TRACE(testing::Message() << "frame " << k + 1);
+    EXPECT_EQ(capture.frames[std::size_t(k)], expected(k));
+  }
+  return capture.frames.size();
+}
 
 // Makes the next GetTickCount reading return `tick`.
 void SetNextTick(std::uint32_t tick, std::uint32_t tick0 = 0);
