@@ -353,8 +353,9 @@ void CTorus::DrawFaces(CDisplay& display) {
 }
 
 void CTorus::SortFaces(std::uint16_t lo, std::uint16_t hi) {
-  // Sorted as keys, then each record moved once to its place.
-  if (hi <= lo || hi > FaceCount) return;
+  // Sorted as keys, then each record moved once to its place. A range of
+  // one entry stays as it is; one outside the list's 1..FaceCount is left.
+  if (lo < 1 || hi <= lo || hi > FaceCount) return;
   DepthKey keys[FaceCount + 1];
   for (int k = lo; k <= hi; ++k) keys[k] = {DrawList[k].Centre.z, k};
   if (!SortDistinctKeys(keys + lo - 1, hi - lo + 1)) {

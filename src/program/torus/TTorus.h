@@ -60,8 +60,9 @@ class CTorus {
   // Refills DrawList in mesh order, sorts it far to near and draws every
   // face that faces the camera as two triangles.
   void DrawFaces(CDisplay& display);
-  // Sorts DrawList[lo..hi] by centre z, largest first (a Hoare quicksort
-  // whose exchange order fixes the order of equal depths).
+  // Sorts DrawList[lo..hi] (within 1..FaceCount) by centre z, largest
+  // first, equal depths in the order a Hoare quicksort's exchanges leave
+  // them: sorted as keys, then each record moved once.
   void SortFaces(std::uint16_t lo, std::uint16_t hi);
 
   // Columns x1..x2 (either order, clipped to 0..319) of row y, which the
