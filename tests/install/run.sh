@@ -16,22 +16,17 @@ set -uo pipefail
 
 build=${1:?usage: tests/install/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+. "$here/../support/suite.sh"
+suite_begin install
+bash "$root/scripts/install-packages.sh" "$here/packages.txt" || die "cannot install the suite's packages"
 
 window_title='DirectDraw Demo (Alt+Enter=Fullscreen)'
 title_regex='^DirectDraw Demo \(Alt\+Enter=Fullscreen\)$'
-. "$root/scripts/virtual-screen.sh"
-begin_work install-suite
-passed=0
-failed=0
-
-ok() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 # A virtual screen with openbox.
-start_virtual_screen 1024x768x24 MAIN || { fail "$SCREEN_ERROR"; exit 1; }
+start_screen 1024x768x24 MAIN || exit 1
 export DISPLAY=$SCREEN_MAIN
 
 # run_from_root PROGRAM TAG: runs PROGRAM from / until its window shows, then
@@ -211,5 +206,4 @@ else
   fail "cmake --build --target package: $(tail -3 "$work/package.log")"
 fi
 
-echo "install: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+suite_end

@@ -4,9 +4,8 @@
 #   tests/layering/check_catches.sh scripts/check-includes.sh
 set -uo pipefail
 check=$(realpath "${1:?usage: check_catches.sh CHECK_SCRIPT}")
-work=$(mktemp -d /tmp/include-check.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "${BASH_SOURCE[0]}")/../support/suite.sh"
+suite_begin include-check
 
 # tree DIR: the folders and headers the cases include.
 tree() {
@@ -36,13 +35,13 @@ expect() {
   out=$(bash "$check" "$dir" 2>&1)
   rc=$?
   if [ "$result" = pass ] && [ $rc -ne 0 ]; then
-    echo "FAIL: $name: a clean tree was refused: $out"; failed=1
+    fail "$name: a clean tree was refused: $out"
   elif [ "$result" = fail ] && [ $rc -eq 0 ]; then
-    echo "FAIL: $name: '$line' in $file passed"; failed=1
+    fail "$name: '$line' in $file passed"
   elif [ "$result" = fail ] && ! grep -qF -- "$message" <<<"$out"; then
-    echo "FAIL: $name: expected '$message', got: $out"; failed=1
+    fail "$name: expected '$message', got: $out"
   else
-    echo "ok: $name"
+    ok "$name"
   fi
 }
 
@@ -63,4 +62,4 @@ expect hooks-host fail src/platform/test_hooks/faults.h '#include "host.h"' 'not
 expect host-win32 fail src/platform/host/headless/headless_host.cpp '#include "../../win32/internal.h"' "'..'"
 expect spaced-include-climbs fail src/platform/host/headless/headless_host.cpp '# include "../host.h"' "'..'"
 expect test-climbs fail src/program/scenes/TX.h '#include "../../../tests/support/harness.h"' "'..'"
-exit $failed
+suite_end

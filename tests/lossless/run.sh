@@ -13,16 +13,10 @@ set -uo pipefail
 
 build=${1:?usage: tests/lossless/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 render=$build/tools/render/demo-render
-. "$root/scripts/virtual-screen.sh"
-begin_work lossless-suite
-passed=0
-failed=0
-
-ok() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+. "$here/../support/suite.sh"
+suite_begin lossless
 
 # step WHAT EXPECTED_CODE ARGS...: demo-render from its folder (where its
 # music lies), its summary or its one line of reason shown.
@@ -67,5 +61,4 @@ else
   rm -rf "$work/frames"
 fi
 
-echo "lossless: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+suite_end

@@ -20,17 +20,13 @@ build=$(cd "$build" && pwd)
 shift
 checks=("$@")
 [ ${#checks[@]} -gt 0 ] || checks=(memcheck soak fuzz)
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
-bash "$root/scripts/install-packages.sh" "$here/packages.txt" || { echo "FAIL: cannot install the suite's packages"; exit 1; }
+. "$here/../support/suite.sh"
+suite_begin reliability
+bash "$root/scripts/install-packages.sh" "$here/packages.txt" || die "cannot install the suite's packages"
 
 jobs=$(nproc)
-work=$(mktemp -d /tmp/reliability.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-ok() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
 
 # Runs the job lines of file $1 ("name<TAB>folder<TAB>command", command
 # split at spaces) $jobs at a time; each job's output goes to $work/NAME.log
@@ -85,7 +81,7 @@ memcheck() {
       *) printf 'mc-%s\t%s\t%s\n' "$name" "$(dirname "$t")" "$args" >>"$list" ;;
     esac
   done
-  local started=$SECONDS
+  local began=$SECONDS
   # Under memcheck the lost-screen table runs 200 frames, and the plain twins
   # are compared in one frame of 17, as in the sanitizer build.
   DEMO_LOST_SCREEN_FRAMES=200 DEMO_TWIN_COMPARE_EVERY=17 run_jobs "$list"
@@ -99,7 +95,7 @@ memcheck() {
       grep -E '^==[0-9]+==|FAILED|Failure' "$work/$name.log" | head -60
     fi
   done <"$list"
-  echo "memcheck: $((SECONDS - started)) s on $jobs cores"
+  echo "memcheck: $((SECONDS - began)) s on $jobs cores"
 }
 
 soak() {
@@ -113,7 +109,7 @@ soak() {
         "$i" "$build" "$i" "$frames" "$build/tests/foundation/foundation_tests"
     done
   } >"$list"
-  local started=$SECONDS
+  local began=$SECONDS
   run_jobs "$list"
   local name rc
   while IFS=$'\t' read -r name _ _; do
@@ -126,12 +122,12 @@ soak() {
     fi
   done <"$list"
   grep -h ' frames, heap in use' "$work/soak-flat.log"
-  echo "soak: $((SECONDS - started)) s, lost screens at $frames frames, scale ${DEMO_SOAK_SCALE:-0.02}"
+  echo "soak: $((SECONDS - began)) s, lost screens at $frames frames, scale ${DEMO_SOAK_SCALE:-0.02}"
 }
 
 fuzz() {
   local seconds=${FUZZ_SECONDS:-30}
-  local started=$SECONDS
+  local began=$SECONDS
   bash "$here/build-fuzzers.sh" "$work" || { fail "fuzz: the fuzzers do not build"; return; }
   # Each fuzzer starts from a copy of its committed corpus, which stays as it is.
   mkdir -p "$work/bmp" "$work/midi"
@@ -159,7 +155,7 @@ fuzz() {
       cp "$work"/crash-* "$work"/timeout-* "$work"/oom-* "$build/fuzz-crashes/" 2>/dev/null
     fi
   done <"$list"
-  echo "fuzz: $((SECONDS - started)) s with the build"
+  echo "fuzz: $((SECONDS - began)) s with the build"
 }
 
 for check in "${checks[@]}"; do
@@ -168,5 +164,4 @@ for check in "${checks[@]}"; do
     *) fail "unknown check $check" ;;
   esac
 done
-echo "reliability: $passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+suite_end

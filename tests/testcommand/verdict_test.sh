@@ -8,13 +8,12 @@
 #   verdict_test.sh scripts/verdict.sh
 set -uo pipefail
 lib=${1:?usage: verdict_test.sh VERDICT_SH}
-work=$(mktemp -d /tmp/verdict-test.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-failed=0
+. "$(dirname "${BASH_SOURCE[0]}")/../support/suite.sh"
+suite_begin verdict
 check() {  # check WHAT COMMAND...: one line per check
   local what=$1
   shift
-  if "$@"; then echo "ok: $what"; else echo "FAIL: $what"; failed=$((failed + 1)); fi
+  if "$@"; then ok "$what"; else fail "$what"; fi
 }
 
 # A CTest project of one passing, one failing, one skipped and one missing test.
@@ -29,7 +28,7 @@ add_test(NAME skipped COMMAND sh -c "exit 77")
 set_tests_properties(skipped PROPERTIES SKIP_RETURN_CODE 77)
 add_test(NAME missing COMMAND /nonexistent/program)
 CMAKE
-cmake -S "$work/ct" -B "$work/ct/build" >/dev/null || { echo "FAIL: cmake on the fixture"; exit 1; }
+cmake -S "$work/ct" -B "$work/ct/build" >/dev/null || die "cmake on the fixture"
 
 # Suites as the test command runs them: each prints, then exits.
 suite() { printf '%s\n' "${@:2}"; return "$1"; }
@@ -83,9 +82,8 @@ check "mixed: closing line '9 passed, 8 failed', alone and last" \
   [ "$(tail -1 "$work/mixed.out")" = "9 passed, 8 failed" ]
 check "mixed: each part's output is in its log" grep -q "FAIL: b" "$work/logs-mixed/red-suite.log"
 
-if [ "$failed" -gt 0 ]; then
+if [ "$(suite_count failed)" -gt 0 ]; then
   echo "--- the mixed run's end:"
   tail -12 "$work/mixed.out"
 fi
-echo "verdict: $failed check(s) failed"
-[ "$failed" -eq 0 ]
+suite_end

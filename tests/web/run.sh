@@ -10,26 +10,19 @@ set -uo pipefail
 
 build=${1:?usage: tests/web/run.sh BUILD_DIR}
 build=$(cd "$build" && pwd)
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+. "$here/../support/suite.sh"
+suite_begin web
 bash "$root/scripts/install-packages.sh" "$root/web/packages.txt" "$here/packages.txt" ||
-  { echo "FAIL: cannot install the suite's packages"; exit 1; }
+  die "cannot install the suite's packages"
 # The page's synthesizer and the test's browser driver, as the lockfile pins them.
-bash "$root/web/npm-ci.sh" || { echo "FAIL: the page's npm packages"; exit 1; }
-
-passed=0
-failed=0
-skipped=0
-ok() { echo "ok: $*"; passed=$((passed + 1)); }
-fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
-skip() { echo "skip: $*"; skipped=$((skipped + 1)); }
+bash "$root/web/npm-ci.sh" || die "the page's npm packages"
 
 web=$root/build/web
-bash "$root/web/build.sh" >"$web.log" 2>&1 || { cat "$web.log"; echo "FAIL: the web build"; exit 1; }
+bash "$root/web/build.sh" >"$web.log" 2>&1 || { cat "$web.log"; die "the web build"; }
 cmake --build "$build" --target frame_hashes soundfont_cut_check >/dev/null ||
-  { echo "FAIL: the native frame_hashes and soundfont_cut_check"; exit 1; }
-work=$(mktemp -d /tmp/web-suite.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+  die "the native frame_hashes and soundfont_cut_check"
 
 # The folder as published: its weight, and a soundfont that plays the piece
 # as the whole one does (rendered natively through the program's sequencer),
@@ -96,7 +89,4 @@ else
   fail "the native picture of present $present"
 fi
 
-summary="web suite: $passed passed, $failed failed"
-[ "$skipped" -eq 0 ] || summary+=", $skipped skipped"
-echo "$summary"
-[ "$failed" -eq 0 ]
+suite_end
