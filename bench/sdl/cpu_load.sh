@@ -16,10 +16,10 @@ for tool in Xvfb openbox xprop xdotool; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 0; }
 done
 
-. "$(dirname "$0")/../../scripts/virtual-screen.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tests/support/suite.sh"
 begin_work cpu-load
 
-start_virtual_screen 1920x1080x24 MAIN || { echo "$SCREEN_ERROR"; exit 1; }
+start_screen 1920x1080x24 MAIN || exit 1
 export DISPLAY=$SCREEN_MAIN
 
 (cd "$(dirname "$demo")" && exec "$demo") >/dev/null 2>&1 &
