@@ -103,10 +103,13 @@ void CSurface::Fill(std::uint32_t c) {
 }
 
 bool CSurface::HasPixels() const {
-  if (BitsPerPixel == 16) return Rows16 != nullptr && Height > 0 && Rows16[0] != nullptr;
-  if (BitsPerPixel == 32) return Rows32 != nullptr && Height > 0 && Rows32[0] != nullptr;
   // Nothing is ever drawn at other depths, so there is nothing to protect.
-  return DDSurface != nullptr;
+  bool has = DDSurface != nullptr;
+  ForDepth(BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    const auto* rows = RowsOf<Depth>(*this);
+    has = rows != nullptr && Height > 0 && rows[0] != nullptr;
+  });
+  return has;
 }
 
 void CSurface::BuildRowTable() {
@@ -123,11 +126,11 @@ void CSurface::BuildRowTable() {
     return;
   }
   auto* base = static_cast<std::uint8_t*>(Desc.lpSurface);
-  for (std::int32_t y = 0; y < rows && base != nullptr; ++y) {
-    std::uint8_t* row = base + static_cast<std::ptrdiff_t>(y) * Desc.lPitch;
-    if (BitsPerPixel == 16) Rows16[y] = reinterpret_cast<std::uint16_t*>(row);
-    if (BitsPerPixel == 32) Rows32[y] = reinterpret_cast<std::uint32_t*>(row);
-  }
+  ForDepth(BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    for (std::int32_t y = 0; y < rows && base != nullptr; ++y)
+      RowsOf<Depth>(*this)[y] =
+          reinterpret_cast<PixelOf<Depth>*>(base + static_cast<std::ptrdiff_t>(y) * Desc.lPitch);
+  });
   if (DDSurface->Unlock(nullptr) != DD_OK) Error("Couldn`t unlock surface");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win32_api.h"
+#include "_pixelrows.h"
 
 struct RGBTriple {
   BYTE R;
@@ -39,37 +40,38 @@ class CSurface {
 
   // Packs a colour: 5-6-5 by truncation at depth 16, 0x00RRGGBB at depth 32.
   std::uint32_t RGBToColor(BYTE r, BYTE g, BYTE b) const {
-    if (BitsPerPixel == 16)
-      return (std::uint32_t(r >> 3) << 11) | (std::uint32_t(g >> 2) << 5) | std::uint32_t(b >> 3);
-    if (BitsPerPixel == 32) return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
-    return 0;
+    return ForDepth(BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) -> std::uint32_t {
+      if constexpr (Depth == 16)
+        return (std::uint32_t(r >> 3) << 11) | (std::uint32_t(g >> 2) << 5) | std::uint32_t(b >> 3);
+      else
+        return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b;
+    });
   }
 
   // Unpacks a colour of this surface's format; other depths leave `t` as it is.
   void ColorToRGB(std::uint32_t c, RGBTriple& t) const {
-    if (BitsPerPixel == 16) {
-      t.R = Expand5[(c >> 11) & 31];
-      t.G = Expand6[(c >> 5) & 63];
-      t.B = Expand5[c & 31];
-    } else if (BitsPerPixel == 32) {
-      t.R = BYTE((c >> 16) & 255);
-      t.G = BYTE((c >> 8) & 255);
-      t.B = BYTE(c & 255);
-    }
+    ForDepth(BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+      if constexpr (Depth == 16) {
+        t.R = Expand5[(c >> 11) & 31];
+        t.G = Expand6[(c >> 5) & 63];
+        t.B = Expand5[c & 31];
+      } else {
+        t.R = BYTE((c >> 16) & 255);
+        t.G = BYTE((c >> 8) & 255);
+        t.B = BYTE(c & 255);
+      }
+    });
   }
 
   // No bounds check: callers keep 0 <= x < Width and 0 <= y < Height.
   void PutPixel(std::int32_t x, std::int32_t y, std::uint32_t c) {
-    if (BitsPerPixel == 16)
-      Rows16[y][x] = std::uint16_t(c);
-    else if (BitsPerPixel == 32)
-      Rows32[y][x] = c;
+    ForDepth(BitsPerPixel,
+             [&]<int Depth>(DepthTag<Depth>) { RowsOf<Depth>(*this)[y][x] = PixelOf<Depth>(c); });
   }
 
   std::uint32_t GetPixel(std::int32_t x, std::int32_t y) const {
-    if (BitsPerPixel == 16) return Rows16[y][x];
-    if (BitsPerPixel == 32) return Rows32[y][x];
-    return 0;
+    return ForDepth(BitsPerPixel,
+                    [&]<int Depth>(DepthTag<Depth>) -> std::uint32_t { return RowsOf<Depth>(*this)[y][x]; });
   }
 
   // Sets every pixel to `c` with a DirectDraw colour fill.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/_frameloop.h"
+#include "presentation/_pixelrows.h"
 #include "runtime/_round.h"
 #include "runtime/_simd.h"
 #include "_vectorsine.h"
@@ -219,28 +220,21 @@ void CBar::DrawSpan(CDisplay& display, std::int32_t column, std::int32_t top, st
   if (back == nullptr || stencil == nullptr || stencil->BitsPerPixel != back->BitsPerPixel) return;
   // Columns outside either surface have nothing to read or write.
   if (column < 0 || column >= back->Width || column >= stencil->Width) return;
-  const std::int32_t depth = back->BitsPerPixel;
-  if (depth != 16 && depth != 32) return;
-  const std::int32_t n = stencil->Height;
-  const std::int64_t span = std::int64_t(bottom) - top;
-  // Stencils of more rows than a byte counts, and spans longer than the
-  // table, take the stepped walk.
-  if (n > 0 && n < SpanTableSize && span < SpanTableSize) {
-    const PictureKey source = PictureKey::Of(*stencil);
-    if (!(source == TableSource) || ColumnRuns.empty()) BuildTables(*stencil, source);
-    const std::uint8_t* runs = Runs.data() + ColumnRuns[column];
-    const std::uint8_t* runsEnd = Runs.data() + ColumnRuns[column + 1];
-    const std::uint8_t* runRows = RunRows.data() + std::size_t(span) * (n + 1);
-    if (depth == 16)
-      RunSpan(back->Rows16, runs, runsEnd, runRows, column, top, bottom, back->Height,
-              static_cast<std::uint16_t>(colour));
-    else
-      RunSpan(back->Rows32, runs, runsEnd, runRows, column, top, bottom, back->Height, colour);
-    return;
-  }
-  if (depth == 16)
-    StencilSpan(back->Rows16, stencil->Rows16, column, top, bottom, n, back->Height,
-                static_cast<std::uint16_t>(colour));
-  else
-    StencilSpan(back->Rows32, stencil->Rows32, column, top, bottom, n, back->Height, colour);
+  ForDepth(back->BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    const std::int32_t n = stencil->Height;
+    const std::int64_t span = std::int64_t(bottom) - top;
+    const auto pixel = static_cast<PixelOf<Depth>>(colour);
+    // Stencils of more rows than a byte counts, and spans longer than the
+    // table, take the stepped walk.
+    if (n > 0 && n < SpanTableSize && span < SpanTableSize) {
+      const PictureKey source = PictureKey::Of(*stencil);
+      if (!(source == TableSource) || ColumnRuns.empty()) BuildTables(*stencil, source);
+      const std::uint8_t* runs = Runs.data() + ColumnRuns[column];
+      const std::uint8_t* runsEnd = Runs.data() + ColumnRuns[column + 1];
+      const std::uint8_t* runRows = RunRows.data() + std::size_t(span) * (n + 1);
+      RunSpan(RowsOf<Depth>(*back), runs, runsEnd, runRows, column, top, bottom, back->Height, pixel);
+      return;
+    }
+    StencilSpan(RowsOf<Depth>(*back), RowsOf<Depth>(*stencil), column, top, bottom, n, back->Height, pixel);
+  });
 }

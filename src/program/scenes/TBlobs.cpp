@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "driver/_frameloop.h"
+#include "presentation/_pixelrows.h"
 #include "runtime/_numbers.h"
 #include "runtime/_round.h"
 #include "runtime/_simd.h"
-#include "_pixelrows.h"
 
 const BlobFrequency BlobFrequencies[BlobCount] = {{2, 4}, {6, 3}, {7, 5}, {3, 2}, {4, 2}};
 
@@ -170,10 +170,8 @@ void CBlobs::DrawFrame(CDisplay& display, std::int32_t time) const {
   BlobCentre centres[BlobCount];
   Centres(time, display.Width, display.Height, centres);
   // Row by row: a pixel's colour does not depend on the order of visits.
-  if (back->BitsPerPixel == 16)
-    DrawField<16>(*back, width, height, centres);
-  else if (back->BitsPerPixel == 32)
-    DrawField<32>(*back, width, height, centres);
+  ForDepth(back->BitsPerPixel,
+           [&]<int Depth>(DepthTag<Depth>) { DrawField<Depth>(*back, width, height, centres); });
 }
 
 bool CBlobs::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {

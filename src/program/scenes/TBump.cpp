@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "driver/_frameloop.h"
+#include "presentation/_pixelrows.h"
 #include "runtime/_extended.h"
 #include "runtime/_simd.h"
 #include "_exactdiv.h"
-#include "_pixelrows.h"
 
 namespace {
 
@@ -218,8 +218,7 @@ void CBump::BuildTables(const CSurface& heights, const CSurface& light, const Bu
   TableSource = source;
   const std::int32_t width = source.width;
   const std::int32_t height = source.height;
-  auto build = [&](auto depth) {
-    constexpr int Depth = decltype(depth)::value;
+  auto build = [&]<int Depth>(DepthTag<Depth>) {
     Strength.assign(std::size_t(LightMapSize) * LightMapSize, 0);
     for (std::int32_t v = 0; v < LightMapSize; ++v)
       for (std::int32_t u = 0; u < LightMapSize; ++u)
@@ -237,10 +236,7 @@ void CBump::BuildTables(const CSurface& heights, const CSurface& light, const Bu
         SlopeV[i] = static_cast<std::int16_t>(h(x, y + 1) - h(x, y - 1) - y + 127);
       }
   };
-  if (source.heights.depth == 16)
-    build(std::integral_constant<int, 16>{});
-  else
-    build(std::integral_constant<int, 32>{});
+  ForDepth(source.heights.depth, build);
 }
 
 bool CBump::Run(CWindow* window, CDisplay* display, std::int32_t seconds) {
@@ -267,15 +263,12 @@ void CBump::DrawFrame(CDisplay& display) {
       !Covers(heights, *back, width, height) || !Covers(colours, *back, width, height) ||
       !Covers(light, *back, LightMapSize, LightMapSize))
     return;
-  // Every surface of a display shares the back buffer's depth; others draw nothing.
-  const std::int32_t depth = back->BitsPerPixel;
-  if (depth != 16 && depth != 32) return;
   // The slope offsets are 16-bit lanes in the vector loop.
   if (width > 16384 || height > 16384) return;
-  const BumpSource source{PictureKey::Of(*heights), PictureKey::Of(*light), width, height};
-  if (!(source == TableSource) || Strength.empty()) BuildTables(*heights, *light, source);
-  if (depth == 16)
-    DrawInterior<16>(*this, *colours, *back, width, height, lightX, lightY);
-  else
-    DrawInterior<32>(*this, *colours, *back, width, height, lightX, lightY);
+  // Every surface of a display shares the back buffer's depth; others draw nothing.
+  ForDepth(back->BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    const BumpSource source{PictureKey::Of(*heights), PictureKey::Of(*light), width, height};
+    if (!(source == TableSource) || Strength.empty()) BuildTables(*heights, *light, source);
+    DrawInterior<Depth>(*this, *colours, *back, width, height, lightX, lightY);
+  });
 }

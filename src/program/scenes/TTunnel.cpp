@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "driver/_frameloop.h"
+#include "presentation/_pixelrows.h"
 #include "runtime/_numbers.h"
 #include "runtime/_random.h"
 #include "runtime/_round.h"
@@ -176,10 +177,9 @@ void CTunnel::DrawFrame(CDisplay& display, std::int32_t offset) {
 
   const std::int32_t width = std::min({display.Width, TunnelWidth, back->Width});
   const std::int32_t height = std::min({display.Height, TunnelHeight, back->Height});
-  if (back->BitsPerPixel == 16)
-    DrawTunnel(*this, back->Rows16, width, height, offset, palette);
-  else if (back->BitsPerPixel == 32)
-    DrawTunnel(*this, back->Rows32, width, height, offset, palette);
+  ForDepth(back->BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    DrawTunnel(*this, RowsOf<Depth>(*back), width, height, offset, palette);
+  });
 
   if (Sprite != nullptr) {
     // White is transparent: only the lettering shows over the tunnel.

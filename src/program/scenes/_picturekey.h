@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "presentation/_pixelrows.h"
 #include "presentation/_surface.h"
 
 struct PictureKey {
@@ -17,8 +18,8 @@ struct PictureKey {
 
   // The key of a surface that holds pixels at depth 16 or 32.
   static PictureKey Of(const CSurface& s) {
-    const void* pixels = s.BitsPerPixel == 16 ? static_cast<const void*>(s.Rows16[0])
-                                              : static_cast<const void*>(s.Rows32[0]);
+    const void* pixels = ForDepth(
+        s.BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) -> const void* { return RowsOf<Depth>(s)[0]; });
     return {&s, pixels, s.BitsPerPixel, s.Width, s.Height};
   }
 

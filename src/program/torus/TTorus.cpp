@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "driver/_frameloop.h"
+#include "presentation/_pixelrows.h"
 #include "runtime/_extendedops.h"
 #include "runtime/_numbers.h"
 #include "runtime/_random.h"
@@ -214,42 +215,40 @@ void CTorus::DrawBackground(CDisplay& display) const {
   for (int b = 0; b < 256; ++b) green[b] = BackgroundColour(back, std::uint8_t(b));
   for (int y = 0; y < BackgroundHeight; ++y) {
     const std::uint8_t* bytes = Background[y];
-    int x = 0;
-    if (back.BitsPerPixel == 32) {
-      std::uint32_t* row = back.Rows32[y];
+    ForDepth(back.BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+      PixelOf<Depth>* row = RowsOf<Depth>(back)[y];
+      int x = 0;
 #if DEMO_HAVE_SSE2
-      // Sixteen pixels at a time: green = 2 x byte, kept to a byte as
-      // RGBToColor takes it, in bits 8 to 15.
-      for (; x + 16 <= BackgroundWidth; x += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
-        const __m128i g = _mm_add_epi8(b, b);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i low = _mm_unpacklo_epi8(zero, g);  // g << 8 in 16-bit lanes
-        const __m128i high = _mm_unpackhi_epi8(zero, g);
-        auto* o = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
-        _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
-        _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
-        _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+      if constexpr (Depth == 32) {
+        // Sixteen pixels at a time: green = 2 x byte, kept to a byte as
+        // RGBToColor takes it, in bits 8 to 15.
+        for (; x + 16 <= BackgroundWidth; x += 16) {
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
+          const __m128i g = _mm_add_epi8(b, b);
+          const __m128i zero = _mm_setzero_si128();
+          const __m128i low = _mm_unpacklo_epi8(zero, g);  // g << 8 in 16-bit lanes
+          const __m128i high = _mm_unpackhi_epi8(zero, g);
+          auto* o = reinterpret_cast<__m128i*>(row + x);
+          _mm_storeu_si128(o + 0, _mm_unpacklo_epi16(low, zero));
+          _mm_storeu_si128(o + 1, _mm_unpackhi_epi16(low, zero));
+          _mm_storeu_si128(o + 2, _mm_unpacklo_epi16(high, zero));
+          _mm_storeu_si128(o + 3, _mm_unpackhi_epi16(high, zero));
+        }
+      } else {
+        // Green's top six bits in bits 5 to 10.
+        for (; x + 16 <= BackgroundWidth; x += 16) {
+          const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
+          const __m128i g = _mm_add_epi8(b, b);
+          const __m128i zero = _mm_setzero_si128();
+          auto pack = [&](__m128i g16) { return Pack565(zero, g16, zero); };
+          auto* o = reinterpret_cast<__m128i*>(row + x);
+          _mm_storeu_si128(o + 0, pack(_mm_unpacklo_epi8(g, zero)));
+          _mm_storeu_si128(o + 1, pack(_mm_unpackhi_epi8(g, zero)));
+        }
       }
 #endif
-      for (; x < BackgroundWidth; ++x) row[x] = green[bytes[x]];
-    } else if (back.BitsPerPixel == 16) {
-      std::uint16_t* row = back.Rows16[y];
-#if DEMO_HAVE_SSE2
-      // Green's top six bits in bits 5 to 10.
-      for (; x + 16 <= BackgroundWidth; x += 16) {
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + x));
-        const __m128i g = _mm_add_epi8(b, b);
-        const __m128i zero = _mm_setzero_si128();
-        auto pack = [&](__m128i g16) { return Pack565(zero, g16, zero); };
-        auto* o = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(o + 0, pack(_mm_unpacklo_epi8(g, zero)));
-        _mm_storeu_si128(o + 1, pack(_mm_unpackhi_epi8(g, zero)));
-      }
-#endif
-      for (; x < BackgroundWidth; ++x) row[x] = std::uint16_t(green[bytes[x]]);
-    }
+      for (; x < BackgroundWidth; ++x) row[x] = PixelOf<Depth>(green[bytes[x]]);
+    });
   }
 }
 
@@ -376,10 +375,9 @@ void CTorus::HLine(CDisplay& display, std::int32_t x1, std::int32_t x2, std::int
   if (right < left) return;
   // The stores PutPixel makes for x = left..right, as one run.
   CSurface& back = *display.Back;
-  if (back.BitsPerPixel == 32)
-    FillRun(back.Rows32[y] + left, right - left + 1, colour);
-  else if (back.BitsPerPixel == 16)
-    FillRun(back.Rows16[y] + left, right - left + 1, std::uint16_t(colour));
+  ForDepth(back.BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    FillRun(RowsOf<Depth>(back)[y] + left, right - left + 1, PixelOf<Depth>(colour));
+  });
 }
 
 void CTorus::FillTriangle(CDisplay& display, std::int32_t x1, std::int32_t y1, std::int32_t x2,
