@@ -1,6 +1,7 @@
 #include "_display.h"
 
 #include "_ddraw.h"
+#include "_failure.h"
 
 const BYTE BitmapIds[BitmapCount] = {200, 201, 202, 203, 204};
 
@@ -123,6 +124,5 @@ void CDisplay::Flip(bool waitForVerticalBlank) {
 }
 
 void CDisplay::Error(const char* text) {
-  MessageBoxA(nullptr, text, "DirectDraw Error", MB_OK);
-  PostQuitMessage(0);
+  ReportFailure(DirectDrawErrorCaption, text);
 }

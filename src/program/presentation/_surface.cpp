@@ -1,5 +1,7 @@
 #include "_surface.h"
 
+#include "_failure.h"
+
 const BYTE Expand5[32] = {0,   8,   16,  24,  32,  41,  49,  57,  65,  74,  82,
                           90,  98,  106, 115, 123, 131, 139, 148, 156, 164, 172,
                           180, 189, 197, 205, 213, 222, 230, 238, 246, 255};
@@ -135,6 +137,5 @@ void CSurface::BuildRowTable() {
 }
 
 void CSurface::Error(const char* text) {
-  MessageBoxA(nullptr, text, "DirectDraw Error", MB_OK);
-  PostQuitMessage(0);
+  ReportFailure(DirectDrawErrorCaption, text);
 }

@@ -1,5 +1,7 @@
 #include "_window.h"
 
+#include "_failure.h"
+
 BYTE KeyState[256] = {};
 BYTE AppActive = 0;
 BYTE FullScreen = 0;
@@ -117,6 +119,5 @@ void CWindow::Destroy() {
 }
 
 void CWindow::Error(const char* text) {
-  MessageBoxA(nullptr, text, "Error", MB_OK);
-  PostQuitMessage(0);
+  ReportFailure(WindowErrorCaption, text);
 }
