@@ -7,11 +7,12 @@
 #     and of the platform platform/win32_api.h only: nothing of our Win32
 #     layer, of a host, of SDL, FluidSynth, X11 or the Windows headers;
 #   - our Win32 layer (src/platform/win32) includes its own headers, the
-#     media and test-hook folders and, of the hosts, host.h only; the media
-#     (src/platform/media) its own, our Win32 declarations and host.h; the
-#     test hooks (src/platform/test_hooks) only their own;
-#   - a host (src/platform/host/*/) includes its own folder, host.h and the
-#     stretch: nothing of our layer or of the program.
+#     media and test-hook folders and, of the hosts, only the seam (host.h
+#     and pixel_format.h); the media (src/platform/media) its own, our Win32
+#     declarations and the seam; the test hooks (src/platform/test_hooks)
+#     only their own;
+#   - a host (src/platform/host/*/) includes its own folder, the seam and
+#     the stretch: nothing of our layer or of the program.
 # A quoted include is resolved as the compiler does for that layer: the
 # including file's folder first, then the layer's include folders.
 #
@@ -117,9 +118,9 @@ check_line() {
       resolve "$file" "$name" "${roots[@]}"
       case $TARGET in
         "") complain "$file" "$line" "$included" "not found in the folders $LAYER sees" ;;
-        src/platform/host/host.h) [ $LAYER != hooks ] ||
+        src/platform/host/host.h | src/platform/host/pixel_format.h) [ $LAYER != hooks ] ||
           complain "$file" "$line" "$included" "the test hooks include only their own headers" ;;
-        src/platform/host/*) complain "$file" "$line" "$included" "our Win32 layer includes of a host only host.h" ;;
+        src/platform/host/*) complain "$file" "$line" "$included" "our Win32 layer includes of a host only host.h and pixel_format.h" ;;
         src/platform/win32/* | src/platform/media/* | src/platform/test_hooks/*) ;;
         *) complain "$file" "$line" "$included" "our Win32 layer includes nothing of the program, tools or tests" ;;
       esac

@@ -15,7 +15,7 @@ tree() {
         "$1"/src/program/runtime/_round.h "$1"/src/program/torus/TTorus.h \
         "$1"/src/program/driver/{_frameloop.h,_demo.h} \
         "$1"/src/platform/win32/{win32_windows.h,internal.h} "$1"/src/platform/media/sequencer.h \
-        "$1"/src/platform/test_hooks/faults.h "$1"/src/platform/host/host.h \
+        "$1"/src/platform/test_hooks/faults.h "$1"/src/platform/host/{host.h,pixel_format.h} \
         "$1"/src/platform/host/headless/headless_host.h
 }
 
@@ -56,6 +56,7 @@ expect runtime-presentation fail src/program/runtime/_round.h '#include "present
 expect scene-climbs fail src/program/scenes/TX.cpp '#include "../presentation/_display.h"' "'..'"
 expect scene-sdl fail src/program/scenes/TX.cpp '#include <SDL.h>' 'only through platform/win32_api.h'
 expect scene-windows fail src/program/scenes/TX.cpp '#include <ddraw.h>' 'only through platform/win32_api.h'
+expect win32-pixel-format pass src/platform/win32/user32.cpp '#include "pixel_format.h"'
 expect win32-headless fail src/platform/win32/user32.cpp '#include "headless/headless_host.h"' 'only host.h'
 expect media-headless fail src/platform/media/sequencer.cpp '#include "headless/headless_host.h"' 'only host.h'
 expect hooks-host fail src/platform/test_hooks/faults.h '#include "host.h"' 'not found'

@@ -14,6 +14,7 @@
 #include "faults.h"
 #include "host.h"
 #include "internal.h"
+#include "pixel_format.h"
 #include "win32_ddraw.h"
 
 namespace {
@@ -237,14 +238,14 @@ class Surface final : public IDirectDrawSurface {
       f.dwFlags = DDPF_RGB | DDPF_PALETTEINDEXED8;
     } else if (depth_ == 16) {
       f.dwFlags = DDPF_RGB;
-      f.dwRBitMask = 0xF800;
-      f.dwGBitMask = 0x07E0;
-      f.dwBBitMask = 0x001F;
+      f.dwRBitMask = host::Masks565.red;
+      f.dwGBitMask = host::Masks565.green;
+      f.dwBBitMask = host::Masks565.blue;
     } else {
       f.dwFlags = DDPF_RGB;
-      f.dwRBitMask = 0x00FF0000;
-      f.dwGBitMask = 0x0000FF00;
-      f.dwBBitMask = 0x000000FF;
+      f.dwRBitMask = host::MasksXRGB.red;
+      f.dwGBitMask = host::MasksXRGB.green;
+      f.dwBBitMask = host::MasksXRGB.blue;
     }
     ++locks_;
     return DD_OK;

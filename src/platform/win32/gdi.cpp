@@ -9,6 +9,7 @@
 #include "ddraw_objects.h"
 #include "faults.h"
 #include "internal.h"
+#include "pixel_format.h"
 #include "resources.h"
 #include "win32_windows.h"
 
@@ -76,11 +77,10 @@ void Unregister(DeviceContext* dc) {
 void Put(const portable::PixelView& v, std::uint8_t* row, int x, portable::bmp::Colour c) {
   switch (v.bitsPerPixel) {
     case 16:
-      reinterpret_cast<std::uint16_t*>(row)[x] =
-          static_cast<std::uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+      reinterpret_cast<std::uint16_t*>(row)[x] = host::To565(c.r, c.g, c.b);
       return;
     case 32:
-      reinterpret_cast<std::uint32_t*>(row)[x] = (std::uint32_t{c.r} << 16) | (std::uint32_t{c.g} << 8) | c.b;
+      reinterpret_cast<std::uint32_t*>(row)[x] = host::ToXRGB(c.r, c.g, c.b);
       return;
     case 8:
       row[x] = static_cast<std::uint8_t>((c.r * 77 + c.g * 150 + c.b * 29) >> 8);

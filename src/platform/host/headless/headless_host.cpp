@@ -11,6 +11,7 @@
 #include <deque>
 #include <mutex>
 
+#include "pixel_format.h"
 #include "stretch.h"
 
 namespace {
@@ -65,26 +66,17 @@ void Release() {
   }
 }
 
-std::uint8_t Widen(std::uint32_t v, int bits) {
-  const std::uint32_t max = (1u << bits) - 1;
-  return static_cast<std::uint8_t>(v * 255 / max);
-}
-
 // One picture pixel of depth Bits as 0x00RRGGBB.
 template <int Bits>
 std::uint32_t PixelRGB(const std::uint8_t* row, int x) {
-  std::uint32_t r = 0, g = 0, b = 0;
-  if constexpr (Bits == 16) {
-    const std::uint32_t v = reinterpret_cast<const std::uint16_t*>(row)[x];
-    r = Widen((v >> 11) & 31, 5);
-    g = Widen((v >> 5) & 63, 6);
-    b = Widen(v & 31, 5);
-  } else if constexpr (Bits == 32) {
+  if constexpr (Bits == 16)
+    return host::From565(reinterpret_cast<const std::uint16_t*>(row)[x]);
+  else if constexpr (Bits == 32)
     return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
-  } else if constexpr (Bits == 8) {
-    r = g = b = row[x];
-  }
-  return r << 16 | g << 8 | b;
+  else if constexpr (Bits == 8)
+    return host::ToXRGB(row[x], row[x], row[x]);  // a grey level
+  else
+    return 0;
 }
 
 // The picture as 0x00RRGGBB, so that one stretch serves every depth.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <bit>
 
+#include "pixel_format.h"
+
 namespace sdlhost {
 
 namespace {
@@ -48,10 +50,10 @@ bool VisualMatches(const Visual* visual, int depth, int bits) {
   // SDL gives its windows a direct-colour visual where there is one, with an
   // identity colour map: its pixels mean what true colour's do.
   if (visual == nullptr || (visual->c_class != TrueColor && visual->c_class != DirectColor)) return false;
-  if (bits == 16)
-    return depth == 16 && visual->red_mask == 0xF800 && visual->green_mask == 0x07E0 && visual->blue_mask == 0x001F;
-  return (depth == 24 || depth == 32) && visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 &&
-         visual->blue_mask == 0x0000FF;
+  const host::ColourMasks& masks = bits == 16 ? host::Masks565 : host::MasksXRGB;
+  const bool depthFits = bits == 16 ? depth == 16 : depth == 24 || depth == 32;
+  return depthFits && visual->red_mask == masks.red && visual->green_mask == masks.green &&
+         visual->blue_mask == masks.blue;
 }
 
 }  // namespace
