@@ -4,15 +4,16 @@
 #   - the program (src/program/<layer>) includes its own units, those of the
 #     layers below it (runtime; presentation and music; scenes and torus,
 #     which also see the driver's frame loop; the driver, which sees all),
-#     and of the platform platform/win32_api.h only: nothing of our Win32
-#     layer, of a host, of SDL, FluidSynth, X11 or the Windows headers;
+#     and of the platform only platform/win32_api.h and platform/simd.h
+#     (the target's own headers, or ours in their place): nothing of our
+#     Win32 layer, of a host, of SDL, FluidSynth, X11 or the Windows headers;
 #   - our Win32 layer (src/platform/win32) includes its own headers, the
 #     media and test-hook folders and, of the hosts, only the seam (host.h
 #     and pixel_format.h); the media (src/platform/media) its own, our Win32
 #     declarations and the seam; the test hooks (src/platform/test_hooks)
 #     only their own;
-#   - a host (src/platform/host/*/) includes its own folder, the seam and
-#     the stretch: nothing of our layer or of the program.
+#   - a host (src/platform/host/*/) includes its own folder, the seam, the
+#     stretch and platform/simd.h: nothing of our layer or of the program.
 # A quoted include is resolved as the compiler does for that layer: the
 # including file's folder first, then the layer's include folders.
 #
@@ -100,11 +101,11 @@ check_line() {
       resolve "$file" "$name" src/program src
       case $TARGET in
         "") complain "$file" "$line" "$included" "not found in the file's folder, src/program or src/" ;;
-        src/platform/win32_api.h) ;;
+        src/platform/win32_api.h | src/platform/simd.h) ;;
         src/program/*)
           allowed "$UNIT" "$TARGET" ||
             complain "$file" "$line" "$included" "$UNIT sees only ${BELOW[$UNIT]:-its own folder}" ;;
-        *) complain "$file" "$line" "$included" "the program includes of the platform only platform/win32_api.h" ;;
+        *) complain "$file" "$line" "$included" "the program includes of the platform only platform/win32_api.h and platform/simd.h" ;;
       esac
       ;;
     win32 | media | hooks)
@@ -127,10 +128,10 @@ check_line() {
       ;;
     host)
       [ "$kind" = '<' ] && return
-      resolve "$file" "$name" src/platform/host src/platform/host/stretch
+      resolve "$file" "$name" src/platform/host src/platform/host/stretch src
       case $TARGET in
         "") complain "$file" "$line" "$included" "not found in the host's folder or beside host.h" ;;
-        src/platform/host/*) ;;
+        src/platform/host/* | src/platform/simd.h) ;;
         *) complain "$file" "$line" "$included" "a host includes nothing of our layer or the program" ;;
       esac
       ;;

@@ -11,7 +11,7 @@ suite_begin include-check
 tree() {
   mkdir -p "$1"/src/program/{scenes,presentation,runtime,torus,driver} \
            "$1"/src/platform/{win32,media,test_hooks,host/headless}
-  touch "$1"/src/platform/win32_api.h "$1"/src/program/presentation/_display.h "$1"/src/program/scenes/TX.h \
+  touch "$1"/src/platform/{win32_api.h,simd.h} "$1"/src/program/presentation/_display.h "$1"/src/program/scenes/TX.h \
         "$1"/src/program/runtime/_round.h "$1"/src/program/torus/TTorus.h \
         "$1"/src/program/driver/{_frameloop.h,_demo.h} \
         "$1"/src/platform/win32/{win32_windows.h,internal.h} "$1"/src/platform/media/sequencer.h \
@@ -56,6 +56,9 @@ expect runtime-presentation fail src/program/runtime/_round.h '#include "present
 expect scene-climbs fail src/program/scenes/TX.cpp '#include "../presentation/_display.h"' "'..'"
 expect scene-sdl fail src/program/scenes/TX.cpp '#include <SDL.h>' 'only through platform/win32_api.h'
 expect scene-windows fail src/program/scenes/TX.cpp '#include <ddraw.h>' 'only through platform/win32_api.h'
+expect scene-simd pass src/program/scenes/TX.cpp '#include "platform/simd.h"'
+expect host-simd pass src/platform/host/headless/headless_host.cpp '#include "platform/simd.h"'
+expect host-win32-api fail src/platform/host/headless/headless_host.cpp '#include "platform/win32_api.h"' 'a host includes nothing'
 expect win32-pixel-format pass src/platform/win32/user32.cpp '#include "pixel_format.h"'
 expect win32-headless fail src/platform/win32/user32.cpp '#include "headless/headless_host.h"' 'only host.h'
 expect media-headless fail src/platform/media/sequencer.cpp '#include "headless/headless_host.h"' 'only host.h'

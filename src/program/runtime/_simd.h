@@ -1,18 +1,12 @@
-// SSE2 where the target has it (x86-64 everywhere, and the browser build
-// when it is compiled with its SSE2 support); nothing wider, so the same
-// code builds for every target. Every build we make has it: the native and
-// the Windows builds are x86-64, and the browser build is compiled with
-// -msse2. A scene's scalar loop runs where its vector loop stops (a row's
-// tail, offsets the lanes cannot take) and, on a target without SSE2, for
-// the whole row.
+// SSE2 where the target has it (platform/simd.h decides); nothing wider, so
+// the same code builds for every target. Every build we make has it: the
+// native and the Windows builds are x86-64, and the browser build is
+// compiled with -msse2. A scene's scalar loop runs where its vector loop
+// stops (a row's tail, offsets the lanes cannot take) and, on a target
+// without SSE2, for the whole row.
 #pragma once
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-#include <emmintrin.h>
-#define DEMO_HAVE_SSE2 1
-#else
-#define DEMO_HAVE_SSE2 0
-#endif
+#include "platform/simd.h"
 
 // Which loops the recorder's colour conversion runs: the vector ones (the
 // scalar ones where the target has no SSE2) or the scalar ones, for the

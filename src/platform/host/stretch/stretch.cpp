@@ -8,18 +8,13 @@
 // SSE2 intrinsics where the target has them, nothing wider (the same file
 // builds for the browser); the plain loop elsewhere, and for every map the
 // vector ones do not cover.
-#if defined(__SSE2__) || defined(_M_X64)
-#include <emmintrin.h>
-#define STRETCH_SSE2 1
-#else
-#define STRETCH_SSE2 0
-#endif
+#include "platform/simd.h"
 
 // On x86-64 the whole factors also have a loop in the compiler's portable
 // 32-byte vectors, built for AVX2 and chosen at run time when the processor
 // has it. Stores bound a stretch into memory, and half as many of them,
 // twice as wide, take a fifth to a quarter less time at 640 x 400 x 4.
-#if STRETCH_SSE2 && defined(__x86_64__) && defined(__GNUC__)
+#if DEMO_HAVE_SSE2 && defined(__x86_64__) && defined(__GNUC__)
 #define STRETCH_WIDE 1
 #else
 #define STRETCH_WIDE 0
@@ -36,7 +31,7 @@ void Span(const std::uint8_t* sourceRow, const std::uint32_t* columns, int count
   for (int i = 0; i < count; ++i) to[i] = in[columns[i]];
 }
 
-#if STRETCH_SSE2
+#if DEMO_HAVE_SSE2
 // Store j of a group shows, in its 32-bit lane l, the group's element
 // (4j + l) / K: the shuffle that builds it from the four loaded elements.
 // A constant rather than a call, so that an unoptimised build sees the
@@ -326,7 +321,7 @@ void Stretcher::StretchRow(const std::uint8_t* sourceRow, int bytesPerPixel, std
 }
 
 void Stretcher::StretchNarrow(const std::uint8_t* sourceRow, int bytesPerPixel, std::uint8_t* out) const {
-#if STRETCH_SSE2
+#if DEMO_HAVE_SSE2
   const int count = x1_ - x0_;
   if (factor_ != 0 && count > 0) {
     // From picture column (x0 - dest.x) / factor, a whole pixel.
