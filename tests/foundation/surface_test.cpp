@@ -153,6 +153,10 @@ TEST(Surface, OtherDepthsDrawNothing) {
   CSurface* back = CSurface::Create(stage.display->DirectDraw, 320, 200, 8);
   EXPECT_EQ(back->BitsPerPixel, 8);
   back->PutPixel(1, 1, 0xFFFFFFFFu);  // no row table: must write nothing and not crash
+  EXPECT_EQ(back->GetPixel(1, 1), 0u);
+  EXPECT_EQ(back->RGBToColor(255, 255, 255), 0u);
+  // Nothing is drawn at this depth, so a made surface counts as ready.
+  EXPECT_TRUE(back->HasPixels());
   RGBTriple t{1, 2, 3};
   back->ColorToRGB(0xFFFFFFFFu, t);
   EXPECT_EQ(t.R, 1);
