@@ -208,14 +208,14 @@ void CTorus::DrawFrame(CDisplay& display, std::int32_t t) {
 }
 
 // Writes each row through the surface's row table, as PutPixel would, but
-// tests the pixel format once per row rather than once per pixel.
+// tests the pixel format once per frame rather than once per pixel.
 void CTorus::DrawBackground(CDisplay& display) const {
   CSurface& back = *display.Back;
   std::uint32_t green[256];
   for (int b = 0; b < 256; ++b) green[b] = BackgroundColour(back, std::uint8_t(b));
-  for (int y = 0; y < BackgroundHeight; ++y) {
-    const std::uint8_t* bytes = Background[y];
-    ForDepth(back.BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+  ForDepth(back.BitsPerPixel, [&]<int Depth>(DepthTag<Depth>) {
+    for (int y = 0; y < BackgroundHeight; ++y) {
+      const std::uint8_t* bytes = Background[y];
       PixelOf<Depth>* row = RowsOf<Depth>(back)[y];
       int x = 0;
 #if DEMO_HAVE_SSE2
@@ -248,8 +248,8 @@ void CTorus::DrawBackground(CDisplay& display) const {
       }
 #endif
       for (; x < BackgroundWidth; ++x) row[x] = PixelOf<Depth>(green[bytes[x]]);
-    });
-  }
+    }
+  });
 }
 
 void CTorus::Transform(std::int32_t t) {
