@@ -1,8 +1,10 @@
 // The recorder's share, and the whole run against ffmpeg alone.
 //
 // The colour conversion of one client frame (640 x 400, and 3840 x 2160 as
-// --upscale makes it) in its vector and scalar loops and the plain twin,
-// beside a memset of its output bytes, the floor it is measured against.
+// --upscale makes it): from one pixel a block, as the recorder converts
+// these frames, and the general conversion's vector and scalar loops and
+// the plain twin, beside a memset of its output bytes, the floor it is
+// measured against.
 // Then the whole run to the default .mp4 through the recorder, and ffmpeg
 // alone encoding the same frames and music, from files, with the same
 // arguments: both on the cores the benchmark is given (taskset), in one
@@ -19,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "driver/_demo.h"
 #include "ffmpeg/encoder.h"
@@ -97,6 +100,29 @@ void BM_ToYuv420(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * yuv.size()));
 }
 BENCHMARK(BM_ToYuv420)->ArgNames({"4k", "scalar"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// What the recorder runs on those frames: one pixel a block (2 x 2 at
+// 640 x 400, 10 x 10 at 3840 x 2160), in the widest loops the processor
+// has or the portable ones.
+void BM_BlocksToYuv420(benchmark::State& state) {
+  const headless::Presented& frame = RunFrame(state.range(0) != 0);
+  const render::BlockLoops loops = state.range(1) == 0 ? render::BlockLoops::Widest : render::BlockLoops::Portable;
+  const std::optional<render::BlockLayout> layout = render::BlocksOf(frame);
+  if (!layout) {
+    state.SkipWithError("the frame is not made of blocks");
+    return;
+  }
+  std::vector<std::uint8_t> yuv(render::Yuv420Bytes(frame.clientWidth, frame.clientHeight));
+  for (auto _ : state) {
+    render::BlocksToYuv420(frame.rgb.data(), frame.clientWidth, frame.clientHeight, *layout, yuv.data(), loops);
+    benchmark::DoNotOptimize(yuv.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * yuv.size()));
+  if (loops == render::BlockLoops::Widest) state.SetLabel(render::WidestBlockLoops());
+}
+BENCHMARK(BM_BlocksToYuv420)->ArgNames({"4k", "portable"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
     ->Unit(benchmark::kMicrosecond);
 
 // The plain twin the tests compare it with: the recorder's first conversion.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,6 +293,63 @@ TEST(RecorderInProcess, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndS
   }
 }
 
+// The conversion from one pixel a block against the plain one on the
+// whole image, in both of its loops.
+void ExpectBlocksEqual(const std::vector<std::uint8_t>& rgb, int width, int height, const render::BlockLayout& layout,
+                       const std::string& what) {
+  ASSERT_TRUE(render::ConvertsAsBlocks(layout, width, height)) << what;
+  std::vector<std::uint8_t> expected;
+  plain::ToYuv420(rgb, width, height, expected);
+  for (render::BlockLoops loops : {render::BlockLoops::Widest, render::BlockLoops::Portable}) {
+    std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
+    render::BlocksToYuv420(rgb.data(), width, height, layout, yuv.data(), loops);
+    const auto [got, want] = std::mismatch(yuv.begin(), yuv.end(), expected.begin());
+    ASSERT_TRUE(got == yuv.end()) << what << (loops == render::BlockLoops::Widest ? " (widest)" : " (portable)")
+                                  << ": byte " << (got - yuv.begin()) << " is " << int{*got} << ", not " << int{*want};
+  }
+}
+
+// Edge colours as blocks: a picture of the 1728 mixes of components 0, 1,
+// 2, 15, 16, 127, 128, 129, 200, 253, 254, 255 at whole multiples, with and
+// without black bands, at widths that end on, before and after a vector's
+// 16 and 32 blocks.
+TEST(RecorderInProcess, BlocksConvertToThePlainConversionsBytesOnEdgeColours) {
+  const std::uint8_t levels[] = {0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255};
+  std::vector<std::uint8_t> palette;
+  for (std::uint8_t r : levels)
+    for (std::uint8_t g : levels)
+      for (std::uint8_t b : levels) palette.insert(palette.end(), {r, g, b});
+  const std::size_t colours = palette.size() / 3;
+  const struct {
+    int width, height;
+    render::BlockLayout layout;
+  } cases[] = {
+      {640, 400, {0, 0, 2, 320, 200}},     // the default window
+      {3840, 2160, {320, 80, 10, 320, 200}},  // --upscale 3840x2160
+      {1304, 800, {12, 0, 4, 320, 200}},   // bands beside only
+      {70, 40, {2, 4, 2, 33, 17}},         // one block past 32
+      {36, 10, {2, 0, 2, 16, 5}},          // 16 blocks exactly
+      {32, 4, {0, 0, 2, 15, 2}},           // less than 16, a black column right
+      {200, 80, {4, 6, 6, 31, 12}},        // 6x, one block short of 32
+      {420, 240, {0, 0, 20, 21, 12}},      // 20x, runs longer than two words
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(c.width) * c.height * 3, 0);
+    const render::BlockLayout& b = c.layout;
+    for (int row = 0; row < b.rows; ++row)
+      for (int column = 0; column < b.columns; ++column) {
+        const std::size_t k = (static_cast<std::size_t>(row) * b.columns * 37 + column * 11 + row) % colours;
+        for (int dy = 0; dy < b.multiple; ++dy)
+          for (int dx = 0; dx < b.multiple; ++dx)
+            std::copy_n(&palette[3 * k], 3,
+                        &rgb[(static_cast<std::size_t>(b.top + row * b.multiple + dy) * c.width + b.left +
+                              column * b.multiple + dx) * 3]);
+      }
+    ExpectBlocksEqual(rgb, c.width, c.height, b,
+                      std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(b.multiple));
+  }
+}
+
 // What the converter sees of a run, converted both ways: every frame, or in
 // an unoptimised build (the sanitizers', where the plain conversion of two
 // whole runs would take minutes) every `sparse`-th; the release build
@@ -304,30 +362,41 @@ constexpr int Sparse = 10;
 class ConvertingSink : public render::FrameSink {
  public:
   int frames = 0;
+  int blockFrames = 0;  // converted from one pixel a block, as the encoder does
   int sparse = 1;
   bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
+    const std::optional<render::BlockLayout> layout = render::BlocksOf(image);
+    blockFrames += layout.has_value();
     if (frames++ % sparse != 0) return true;
-    ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, "frame " + std::to_string(frame));
+    const std::string what = "frame " + std::to_string(frame);
+    ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, what);
+    if (layout && !testing::Test::HasFatalFailure())
+      ExpectBlocksEqual(image.rgb, image.clientWidth, image.clientHeight, *layout, what + " as blocks");
     return !testing::Test::HasFatalFailure();
   }
   bool Finish(int, const render::AudioTrack&) override { return true; }
 };
 
 // Every frame of the run at both depths (left out under memcheck with the
-// other whole runs), and frames of an odd client
-// (640 x 375), the full screen and an upscale.
+// other whole runs), as the window's 2 x 2 blocks too, and frames of an odd
+// client (640 x 375), the full screen and upscales: an odd multiple, which
+// takes the general conversion, and even ones, which take blocks.
 TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsBytes) {
   struct Case {
     int depth;
     const char* frames;
     std::function<void(render::Options&)> set;
+    bool blocks;  // the encoder converts it from one pixel a block
   };
   const Case cases[] = {
-      {32, "", [](render::Options&) {}},
-      {16, "", [](render::Options&) {}},
-      {32, "1318-1330", [](render::Options& o) { o.screenWidth = 1024, o.screenHeight = 600; }},
-      {16, "2050-2055", [](render::Options& o) { o.fullscreen = true, o.screenWidth = 1366, o.screenHeight = 768; }},
-      {32, "4080-4083", [](render::Options& o) { o.upscale = render::UpscaleInto(1000, 700); }},
+      {32, "", [](render::Options&) {}, true},
+      {16, "", [](render::Options&) {}, true},
+      {32, "1318-1330", [](render::Options& o) { o.screenWidth = 1024, o.screenHeight = 600; }, false},
+      {16, "2050-2055", [](render::Options& o) { o.fullscreen = true, o.screenWidth = 1366, o.screenHeight = 768; },
+       false},
+      {32, "4080-4083", [](render::Options& o) { o.upscale = render::UpscaleInto(1000, 700); }, false},
+      {16, "3100-3103", [](render::Options& o) { o.upscale = render::UpscaleInto(3840, 2160); }, true},
+      {32, "1322-1325", [](render::Options& o) { o.upscale = render::UpscaleInto(1304, 800); }, true},
   };
   for (const Case& c : cases) {
     harness::ResetProgram({});
@@ -339,6 +408,7 @@ TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsByte
     const render::RecordOutcome outcome = render::Record(options, sink, nullptr, {}, {});
     ASSERT_FALSE(outcome.failed) << c.depth << " " << c.frames;
     EXPECT_EQ(sink.frames, options.frames ? options.frames->Count() : WholeRun);
+    EXPECT_EQ(sink.blockFrames, c.blocks ? sink.frames : 0) << c.depth << " " << c.frames;
   }
 }
 

@@ -1,5 +1,17 @@
 #include "yuv.h"
 
+#include <cstring>
+#include <initializer_list>
+
+// The block loops' widest form: AVX-512 (with its byte permutes and
+// dot products), built for it and chosen at run time.
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define YUV_AVX512 1
+#else
+#define YUV_AVX512 0
+#endif
+
 namespace render {
 
 namespace {
@@ -141,7 +153,184 @@ inline void Block32(const std::uint8_t* row0, const std::uint8_t* row1, std::uin
 }
 #endif
 
+// `n` (1 or more) copies of `value` from `out`, in a few overlapping word
+// stores: a block's run in its row.
+inline void Repeat(std::uint8_t* out, std::uint8_t value, int n) {
+  const std::uint64_t word = value * std::uint64_t{0x0101010101010101};
+  if (n >= 8) {
+    for (int i = 0; i + 8 < n; i += 8) std::memcpy(out + i, &word, 8);
+    std::memcpy(out + n - 8, &word, 8);
+  } else if (n >= 4) {
+    std::memcpy(out, &word, 4);
+    std::memcpy(out + n - 4, &word, 4);
+  } else if (n >= 2) {
+    std::memcpy(out, &word, 2);
+    std::memcpy(out + n - 2, &word, 2);
+  } else {
+    *out = value;
+  }
+}
+
+// A block row's first luma row and first chroma rows from its blocks' first
+// pixels, `stride` bytes apart: a uniform 2 x 2 sample sums to 4 times its pixel.
+void BlockRowPortable(const std::uint8_t* p, int stride, int columns, int k, std::uint8_t* y, std::uint8_t* u,
+                      std::uint8_t* v) {
+  const int half = k / 2;
+  for (int c = 0; c < columns; ++c, p += stride) {
+    const std::int32_t r = p[0], g = p[1], b = p[2];
+    Repeat(y + c * k, Luma(r, g, b), k);
+    Repeat(u + c * half, BlueDifference(4 * r, 4 * g, 4 * b), half);
+    Repeat(v + c * half, RedDifference(4 * r, 4 * g, 4 * b), half);
+  }
+}
+
+#if YUV_AVX512
+#define YUV_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vnni")
+
+bool HasAvx512() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vnni");
+  }();
+  return has;
+}
+
+// Byte permutes of 16 blocks of 2 x 2 (96 bytes of a row: block i's first
+// pixel at 6 i) and of the results. Each 32-bit lane of a source gets two
+// components as 16-bit values, (r, g) or (g, b); a result's sample is byte
+// 2 of its lane.
+struct Permutes {
+  alignas(64) std::uint8_t rg[64], gb[64], luma[64], chroma[64];
+  Permutes() {
+    for (int j = 0; j < 64; ++j) {
+      const int i = j / 4, odd = (j % 4) / 2;  // lane, and its 16-bit half
+      rg[j] = static_cast<std::uint8_t>(6 * i + odd);
+      gb[j] = static_cast<std::uint8_t>(6 * i + 1 + odd);
+      const int pixel = j / 2;  // each luma sample twice, from two registers of 16
+      luma[j] = static_cast<std::uint8_t>((pixel / 16) * 64 + (pixel % 16) * 4 + 2);
+      chroma[j] = static_cast<std::uint8_t>(((j % 32) / 16) * 64 + (j % 16) * 4 + 2);
+    }
+  }
+};
+constexpr std::uint64_t LowHalves = 0x5555555555555555;  // the low byte of each 16-bit value
+
+// The first `n` bytes of a register (0 .. 64).
+inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; }
+
+// One 32-bit lane of (low, high) coefficient pairs.
+[[YUV_AVX512_TARGET]] inline __m512i Coefficients(int low, int high) {
+  return _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(high) << 16) | (low & 0xFFFF)));
+}
+
+// Luma and chroma of 16 blocks (n of them there) as 32-bit sums: Luma's
+// sum with its green coefficient in two halves (40254 does not fit 16
+// bits), the chroma at a quarter of the 2 x 2 sums' scale, whose >> 18 it
+// equals. Each sum lies in 0 .. 2^24, so byte 2 is the sample. Reads the
+// blocks' first row only, 6 n bytes.
+[[YUV_AVX512_TARGET]] inline void Sums16(const std::uint8_t* p, int n, const Permutes& k, __m512i& y, __m512i& u,
+                                          __m512i& v) {
+  const int bytes = 6 * n;
+  const __m512i low = _mm512_maskz_loadu_epi8(FirstBytes(bytes), p);
+  const __m512i high = _mm512_maskz_loadu_epi8(FirstBytes(bytes - 64), p + 64);
+  const __m512i rg = _mm512_maskz_permutex2var_epi8(LowHalves, low, _mm512_load_si512(k.rg), high);
+  const __m512i gb = _mm512_maskz_permutex2var_epi8(LowHalves, low, _mm512_load_si512(k.gb), high);
+  y = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(_mm512_set1_epi32((16 << 16) + (1 << 15)), rg, Coefficients(11966, 20127)),
+                          gb, Coefficients(20127, 4064));
+  const __m512i half = _mm512_set1_epi32((128 << 16) + (1 << 15));
+  u = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rg, Coefficients(-6597, -22187)), gb, Coefficients(0, 28784));
+  v = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rg, Coefficients(28784, -26148)), gb, Coefficients(0, -2636));
+}
+
+// A row of 2 x 2 blocks: both luma rows and the chroma row, 32 blocks at a
+// time, the last ones under a mask.
+[[YUV_AVX512_TARGET]] void PairRowAvx512(const std::uint8_t* p, int columns, std::uint8_t* y0, std::uint8_t* y1,
+                                         std::uint8_t* u, std::uint8_t* v) {
+  static const Permutes k;
+  const __m512i luma = _mm512_load_si512(k.luma), chroma = _mm512_load_si512(k.chroma);
+  for (int c = 0; c < columns; c += 32) {
+    const int n = columns - c < 32 ? columns - c : 32;
+    __m512i ya, ua, va, yb, ub, vb;
+    Sums16(p + 6 * c, n < 16 ? n : 16, k, ya, ua, va);
+    Sums16(p + 6 * c + 96, n > 16 ? n - 16 : 0, k, yb, ub, vb);
+    const __mmask64 twice = FirstBytes(2 * n), once = FirstBytes(n);
+    const __m512i ys = _mm512_permutex2var_epi8(ya, luma, yb);
+    _mm512_mask_storeu_epi8(y0 + 2 * c, twice, ys);
+    _mm512_mask_storeu_epi8(y1 + 2 * c, twice, ys);
+    _mm512_mask_storeu_epi8(u + c, once, _mm512_permutex2var_epi8(ua, chroma, ub));
+    _mm512_mask_storeu_epi8(v + c, once, _mm512_permutex2var_epi8(va, chroma, vb));
+  }
+}
+#endif
+
 }  // namespace
+
+bool ConvertsAsBlocks(const BlockLayout& b, int width, int height) {
+  return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 && b.multiple >= 2 && b.multiple % 2 == 0 &&
+         b.left >= 0 && b.top >= 0 && b.left % 2 == 0 && b.top % 2 == 0 && b.columns > 0 && b.rows > 0 &&
+         b.columns <= (width - b.left) / b.multiple && b.rows <= (height - b.top) / b.multiple;
+}
+
+const char* WidestBlockLoops() {
+#if YUV_AVX512
+  if (HasAvx512()) return "AVX-512 for 2 x 2 blocks, portable for larger ones";
+#endif
+  return "portable";
+}
+
+void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
+                    BlockLoops loops) {
+  const int k = layout.multiple, half = k / 2;
+  const std::size_t w = static_cast<std::size_t>(width), cw = w / 2;
+  std::uint8_t* ys = yuv;
+  std::uint8_t* us = ys + w * static_cast<std::size_t>(height);
+  std::uint8_t* vs = us + cw * static_cast<std::size_t>(height / 2);
+  const std::uint8_t black = Luma(0, 0, 0), grey = BlueDifference(0, 0, 0);  // Cr of black is Cb's
+  const int right = layout.left + layout.columns * k;  // the first column after the picture
+  const int bottom = layout.top + layout.rows * k;
+  // The black above and below the picture, whole rows.
+  std::memset(ys, black, w * layout.top);
+  std::memset(ys + w * bottom, black, w * (height - bottom));
+  for (std::uint8_t* plane : {us, vs}) {
+    std::memset(plane, grey, cw * (layout.top / 2));
+    std::memset(plane + cw * (bottom / 2), grey, cw * ((height - bottom) / 2));
+  }
+  bool wide = false;
+#if YUV_AVX512
+  wide = loops == BlockLoops::Widest && k == 2 && HasAvx512();
+#else
+  (void)loops;
+#endif
+  const std::size_t stride = static_cast<std::size_t>(k) * 3;
+  for (int r = 0; r < layout.rows; ++r) {
+    const std::uint8_t* p = rgb + (static_cast<std::size_t>(layout.top + r * k) * w + layout.left) * 3;
+    std::uint8_t* y = ys + static_cast<std::size_t>(layout.top + r * k) * w;
+    std::uint8_t* u = us + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
+    std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
+    // The black beside the picture on the block row's first rows; the others are copies.
+    for (int i = 0; i < (wide ? 2 : 1); ++i) {
+      std::memset(y + i * w, black, layout.left);
+      std::memset(y + i * w + right, black, w - right);
+    }
+    for (std::uint8_t* c : {u, v}) {
+      std::memset(c, grey, layout.left / 2);
+      std::memset(c + right / 2, grey, cw - right / 2);
+    }
+#if YUV_AVX512
+    if (wide) {
+      PairRowAvx512(p, layout.columns, y + layout.left, y + w + layout.left, u + layout.left / 2, v + layout.left / 2);
+      continue;
+    }
+#endif
+    BlockRowPortable(p, static_cast<int>(stride), layout.columns, k, y + layout.left, u + layout.left / 2,
+                     v + layout.left / 2);
+    for (int i = 1; i < k; ++i) std::memcpy(y + i * w, y, w);
+    for (int i = 1; i < half; ++i) {
+      std::memcpy(u + i * cw, u, cw);
+      std::memcpy(v + i * cw, v, cw);
+    }
+  }
+}
 
 std::size_t Yuv420Bytes(int width, int height) {
   const std::size_t w = static_cast<std::size_t>(width + (width & 1));

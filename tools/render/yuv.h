@@ -18,6 +18,35 @@ std::size_t Yuv420Bytes(int width, int height);
 // black. `yuv` holds Yuv420Bytes(width, height), every byte written.
 void ToYuv420(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv, Loops loops = Loops::Vector);
 
+// Where a client image shows the back buffer whole: its `columns` x `rows`
+// pixels as `multiple` x `multiple` blocks from (left, top), black around
+// them, as the hosts' whole-multiple stretch paints it.
+struct BlockLayout {
+  int left = 0;
+  int top = 0;
+  int multiple = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// Whether BlocksToYuv420 takes a width x height image of that layout: an
+// even size, an even multiple at an even place, inside the image. Then
+// every 2 x 2 chroma sample lies inside one block or the black.
+bool ConvertsAsBlocks(const BlockLayout& layout, int width, int height);
+
+// The loops of BlocksToYuv420: the widest the processor has (AVX-512 for
+// 2 x 2 blocks, chosen at run time), or the portable ones every target runs.
+enum class BlockLoops { Widest, Portable };
+// What BlockLoops::Widest runs here, for the benchmarks to say.
+const char* WidestBlockLoops();
+
+// ToYuv420's bytes for such an image, from one pixel a block: its luma
+// fills the block, its chroma the block's samples (the mean of four equal
+// pixels is that pixel), and the black around it is black. 1 / multiple^2
+// of the arithmetic; the rest is rows of repeated bytes.
+void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
+                    BlockLoops loops = BlockLoops::Widest);
+
 // The same as 4:4:4 planes, 3 bytes a pixel: each pixel keeps its colour.
 void ToYuv444(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv);
 

@@ -1,5 +1,6 @@
 #include "encoder.h"
 
+#include "driver/_demo.h"
 #include "yuv.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -401,12 +403,15 @@ bool EncoderSink::WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame) 
 
 namespace {
 
-// The frame as it goes to the encoder: `rgb` itself, or its planes in `yuv`.
+// The frame as it goes to the encoder: `rgb` itself, or its planes in
+// `yuv`, from one pixel a block where the frame is made of blocks.
 const std::uint8_t* Encoded(FrameFormat format, const std::vector<std::uint8_t>& rgb, int width, int height,
-                            std::vector<std::uint8_t>& yuv, std::size_t& bytes) {
+                            const std::optional<BlockLayout>& blocks, std::vector<std::uint8_t>& yuv,
+                            std::size_t& bytes) {
   switch (format) {
     case FrameFormat::Yuv420:
-      ToYuv420(rgb.data(), width, height, yuv.data());
+      if (blocks) BlocksToYuv420(rgb.data(), width, height, *blocks, yuv.data());
+      else ToYuv420(rgb.data(), width, height, yuv.data());
       break;
     case FrameFormat::Yuv444:
       ToYuv444(rgb.data(), width, height, yuv.data());
@@ -421,6 +426,15 @@ const std::uint8_t* Encoded(FrameFormat format, const std::vector<std::uint8_t>&
 
 }  // namespace
 
+std::optional<BlockLayout> BlocksOf(const headless::Presented& image) {
+  // A whole multiple of the back buffer: the window at its default size, an upscale.
+  const host::Rect& d = image.dest;
+  if (d.width <= 0 || d.width % BackWidth != 0 || d.height != d.width / BackWidth * BackHeight) return std::nullopt;
+  const BlockLayout blocks{d.x, d.y, d.width / BackWidth, BackWidth, BackHeight};
+  if (!ConvertsAsBlocks(blocks, image.clientWidth, image.clientHeight)) return std::nullopt;
+  return blocks;
+}
+
 bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
   std::size_t bytes = 0;
   if (pid_ < 0) {
@@ -429,7 +443,7 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     if (wholeRun_) {
       // The client area before the first present: the window's black background.
       const std::vector<std::uint8_t> black(image.rgb.size(), 0);
-      const std::uint8_t* data = Encoded(format_, black, width_, height_, yuv_, bytes);
+      const std::uint8_t* data = Encoded(format_, black, width_, height_, std::nullopt, yuv_, bytes);
       if (!Send(videoFd_, data, bytes)) return FailStopped();
       ++framesWritten_;
     }
@@ -442,7 +456,7 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
   // reads pictures again, while a frame larger than the video pipe waits
   // for it to read them.
   if (!WriteAudio(audio, static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh)) return FailStopped();
-  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, yuv_, bytes);
+  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, BlocksOf(image), yuv_, bytes);
   if (!Send(videoFd_, data, bytes)) return FailStopped();
   ++framesWritten_;
   return true;

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "record.h"
+#include "yuv.h"
 
 namespace render {
 
@@ -20,6 +22,12 @@ FrameFormat FormatFor(const Options& options);
 // The size frames of width x height go to the encoder at: 4:2:0 needs even
 // sizes, an odd row or column padded with black.
 std::pair<int, int> EncodedSize(const Options& options, int width, int height);
+
+// The blocks a client frame shows the back buffer as, when its 4:2:0 planes
+// can be made from one pixel a block (BlocksToYuv420); none when the frame
+// is stretched by another factor (--screen, --fullscreen) or its blocks
+// would share a chroma sample (an odd multiple or place).
+std::optional<BlockLayout> BlocksOf(const headless::Presented& image);
 
 // ffmpeg's whole command line for `options`' output: video frames of
 // width x height (as FormatFor gives them) read from `videoIn`, the music
