@@ -197,23 +197,20 @@ bool HasAvx512() {
 }
 
 // Byte permutes of 16 blocks of 2 x 2 (96 bytes of a row: block i's first
-// pixel at 6 i) and of the results. Each 32-bit lane of a source gets two
-// components as 16-bit values, (r, g) or (g, b); a result's sample is byte
-// 2 of its lane.
+// pixel at 6 i) and of the results. Each 32-bit lane of a source gets its
+// pixel as (r, g, b, g); a result's sample is byte 2 of its lane.
 struct Permutes {
-  alignas(64) std::uint8_t rg[64], gb[64], luma[64], chroma[64];
+  alignas(64) std::uint8_t rgbg[64], luma[64], chroma[64];
   Permutes() {
     for (int j = 0; j < 64; ++j) {
-      const int i = j / 4, odd = (j % 4) / 2;  // lane, and its 16-bit half
-      rg[j] = static_cast<std::uint8_t>(6 * i + odd);
-      gb[j] = static_cast<std::uint8_t>(6 * i + 1 + odd);
+      const int i = j / 4, component = j % 4 == 3 ? 1 : j % 4;  // lane, and what goes in its byte
+      rgbg[j] = static_cast<std::uint8_t>(6 * i + component);
       const int pixel = j / 2;  // each luma sample twice, from two registers of 16
       luma[j] = static_cast<std::uint8_t>((pixel / 16) * 64 + (pixel % 16) * 4 + 2);
       chroma[j] = static_cast<std::uint8_t>(((j % 32) / 16) * 64 + (j % 16) * 4 + 2);
     }
   }
 };
-constexpr std::uint64_t LowHalves = 0x5555555555555555;  // the low byte of each 16-bit value
 
 // The first `n` bytes of a register (0 .. 64).
 inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0} : (__mmask64{1} << n) - 1; }
@@ -223,43 +220,62 @@ inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0}
   return _mm512_set1_epi32(static_cast<int>((static_cast<std::uint32_t>(high) << 16) | (low & 0xFFFF)));
 }
 
-// Luma and chroma of 16 blocks (n of them there) as 32-bit sums: Luma's
-// sum with its green coefficient in two halves (40254 does not fit 16
-// bits), the chroma at a quarter of the 2 x 2 sums' scale, whose >> 18 it
-// equals. Each sum lies in 0 .. 2^24, so byte 2 is the sample. Reads the
-// blocks' first row only, 6 n bytes.
-[[YUV_AVX512_TARGET]] inline void Sums16(const std::uint8_t* p, int n, const Permutes& k, __m512i& y, __m512i& u,
-                                          __m512i& v) {
-  const int bytes = 6 * n;
-  const __m512i low = _mm512_maskz_loadu_epi8(FirstBytes(bytes), p);
-  const __m512i high = _mm512_maskz_loadu_epi8(FirstBytes(bytes - 64), p + 64);
-  const __m512i rg = _mm512_maskz_permutex2var_epi8(LowHalves, low, _mm512_load_si512(k.rg), high);
-  const __m512i gb = _mm512_maskz_permutex2var_epi8(LowHalves, low, _mm512_load_si512(k.gb), high);
-  y = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(_mm512_set1_epi32((16 << 16) + (1 << 15)), rg, Coefficients(11966, 20127)),
-                          gb, Coefficients(20127, 4064));
+// Luma and chroma of 16 blocks as 32-bit sums, from their pixels (r, g, b,
+// g): 16-bit (r, b) and (g, g) pairs, so that Luma's green coefficient
+// 40254, which does not fit 16 bits, goes in two halves; the chroma at a
+// quarter of the 2 x 2 sums' scale, whose >> 18 it equals. Each sum lies in
+// 0 .. 2^24, so byte 2 is the sample.
+[[YUV_AVX512_TARGET]] inline void Sums16(__m512i rgbg, __m512i& y, __m512i& u, __m512i& v) {
+  const __m512i rb = _mm512_and_si512(rgbg, _mm512_set1_epi32(0x00FF00FF));
+  const __m512i gg = _mm512_srli_epi16(rgbg, 8);
+  y = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(_mm512_set1_epi32((16 << 16) + (1 << 15)), rb, Coefficients(11966, 4064)),
+                          gg, Coefficients(20127, 20127));
   const __m512i half = _mm512_set1_epi32((128 << 16) + (1 << 15));
-  u = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rg, Coefficients(-6597, -22187)), gb, Coefficients(0, 28784));
-  v = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rg, Coefficients(28784, -26148)), gb, Coefficients(0, -2636));
+  u = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rb, Coefficients(-6597, 28784)), gg, Coefficients(-22187, 0));
+  v = _mm512_dpwssd_epi32(_mm512_dpwssd_epi32(half, rb, Coefficients(28784, -2636)), gg, Coefficients(-26148, 0));
+}
+
+// 16 blocks of 2 x 2 from the 96 bytes of their first row (fewer under a
+// mask): `low` the first 64, `high` the rest.
+[[YUV_AVX512_TARGET]] inline void Pairs16(__m512i low, __m512i high, const Permutes& k, __m512i& y, __m512i& u,
+                                           __m512i& v) {
+  Sums16(_mm512_permutex2var_epi8(low, _mm512_load_si512(k.rgbg), high), y, u, v);
 }
 
 // A row of 2 x 2 blocks: both luma rows and the chroma row, 32 blocks at a
-// time, the last ones under a mask.
+// time, the last ones under masks, which read and write only their bytes.
 [[YUV_AVX512_TARGET]] void PairRowAvx512(const std::uint8_t* p, int columns, std::uint8_t* y0, std::uint8_t* y1,
                                          std::uint8_t* u, std::uint8_t* v) {
   static const Permutes k;
   const __m512i luma = _mm512_load_si512(k.luma), chroma = _mm512_load_si512(k.chroma);
-  for (int c = 0; c < columns; c += 32) {
-    const int n = columns - c < 32 ? columns - c : 32;
+  int c = 0;
+  for (; c + 32 <= columns; c += 32) {
+    const std::uint8_t* q = p + 6 * c;
     __m512i ya, ua, va, yb, ub, vb;
-    Sums16(p + 6 * c, n < 16 ? n : 16, k, ya, ua, va);
-    Sums16(p + 6 * c + 96, n > 16 ? n - 16 : 0, k, yb, ub, vb);
-    const __mmask64 twice = FirstBytes(2 * n), once = FirstBytes(n);
+    Pairs16(_mm512_loadu_si512(q), _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 64))),
+            k, ya, ua, va);
+    Pairs16(_mm512_loadu_si512(q + 96), _mm512_zextsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 160))),
+            k, yb, ub, vb);
     const __m512i ys = _mm512_permutex2var_epi8(ya, luma, yb);
-    _mm512_mask_storeu_epi8(y0 + 2 * c, twice, ys);
-    _mm512_mask_storeu_epi8(y1 + 2 * c, twice, ys);
-    _mm512_mask_storeu_epi8(u + c, once, _mm512_permutex2var_epi8(ua, chroma, ub));
-    _mm512_mask_storeu_epi8(v + c, once, _mm512_permutex2var_epi8(va, chroma, vb));
+    _mm512_storeu_si512(y0 + 2 * c, ys);
+    _mm512_storeu_si512(y1 + 2 * c, ys);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + c), _mm512_castsi512_si256(_mm512_permutex2var_epi8(ua, chroma, ub)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c), _mm512_castsi512_si256(_mm512_permutex2var_epi8(va, chroma, vb)));
   }
+  if (c == columns) return;
+  const int n = columns - c, bytes = 6 * n;
+  const std::uint8_t* q = p + 6 * c;
+  __m512i ya, ua, va, yb, ub, vb;
+  Pairs16(_mm512_maskz_loadu_epi8(FirstBytes(bytes), q), _mm512_maskz_loadu_epi8(FirstBytes(bytes - 64), q + 64), k, ya,
+          ua, va);
+  Pairs16(_mm512_maskz_loadu_epi8(FirstBytes(bytes - 96), q + 96),
+          _mm512_maskz_loadu_epi8(FirstBytes(bytes - 160), q + 160), k, yb, ub, vb);
+  const __mmask64 twice = FirstBytes(2 * n), once = FirstBytes(n);
+  const __m512i ys = _mm512_permutex2var_epi8(ya, luma, yb);
+  _mm512_mask_storeu_epi8(y0 + 2 * c, twice, ys);
+  _mm512_mask_storeu_epi8(y1 + 2 * c, twice, ys);
+  _mm512_mask_storeu_epi8(u + c, once, _mm512_permutex2var_epi8(ua, chroma, ub));
+  _mm512_mask_storeu_epi8(v + c, once, _mm512_permutex2var_epi8(va, chroma, vb));
 }
 #endif
 
@@ -302,19 +318,22 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
   (void)loops;
 #endif
   const std::size_t stride = static_cast<std::size_t>(k) * 3;
+  const bool banded = layout.left > 0 || static_cast<std::size_t>(right) < w;
   for (int r = 0; r < layout.rows; ++r) {
     const std::uint8_t* p = rgb + (static_cast<std::size_t>(layout.top + r * k) * w + layout.left) * 3;
     std::uint8_t* y = ys + static_cast<std::size_t>(layout.top + r * k) * w;
     std::uint8_t* u = us + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     // The black beside the picture on the block row's first rows; the others are copies.
-    for (int i = 0; i < (wide ? 2 : 1); ++i) {
-      std::memset(y + i * w, black, layout.left);
-      std::memset(y + i * w + right, black, w - right);
-    }
-    for (std::uint8_t* c : {u, v}) {
-      std::memset(c, grey, layout.left / 2);
-      std::memset(c + right / 2, grey, cw - right / 2);
+    if (banded) {
+      for (int i = 0; i < (wide ? 2 : 1); ++i) {
+        std::memset(y + i * w, black, layout.left);
+        std::memset(y + i * w + right, black, w - right);
+      }
+      for (std::uint8_t* c : {u, v}) {
+        std::memset(c, grey, layout.left / 2);
+        std::memset(c + right / 2, grey, cw - right / 2);
+      }
     }
 #if YUV_AVX512
     if (wide) {
