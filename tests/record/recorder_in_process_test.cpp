@@ -350,6 +350,28 @@ TEST(RecorderInProcess, BlocksConvertToThePlainConversionsBytesOnEdgeColours) {
   }
 }
 
+// The block loops' arithmetic (the green coefficient split in two, the
+// chroma at a quarter of the 2 x 2 sums' scale) over every colour: 256
+// pictures of 256 x 256 blocks, green down and blue across, one red each,
+// as 2 x 2 blocks; every 17th red as 4 x 4 blocks too.
+TEST(Recording, BlocksConvertEveryColourToThePlainConversionsBytes) {
+  for (int red = 0; red < 256; ++red) {
+    for (int k : {2, 4}) {
+      if (k == 4 && red % 17 != 0) continue;
+      const int side = 256 * k;
+      std::vector<std::uint8_t> rgb(static_cast<std::size_t>(side) * side * 3);
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * side + x) * 3];
+          p[0] = static_cast<std::uint8_t>(red), p[1] = static_cast<std::uint8_t>(y / k),
+          p[2] = static_cast<std::uint8_t>(x / k);
+        }
+      ExpectBlocksEqual(rgb, side, side, {0, 0, k, 256, 256}, "red " + std::to_string(red) + " at " + std::to_string(k));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
 // What the converter sees of a run, converted both ways: every frame, or in
 // an unoptimised build (the sanitizers', where the plain conversion of two
 // whole runs would take minutes) every `sparse`-th; the release build

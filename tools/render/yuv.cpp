@@ -186,6 +186,10 @@ void BlockRowPortable(const std::uint8_t* p, int stride, int columns, int k, std
 
 #if YUV_AVX512
 #define YUV_AVX512_TARGET gnu::target("avx512f,avx512bw,avx512vbmi,avx512vnni")
+// GCC 12's own AVX-512 headers make their undefined registers by
+// self-assignment, which this warning takes for a read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 
 bool HasAvx512() {
   static const bool has = [] {
@@ -277,7 +281,85 @@ inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0}
   _mm512_mask_storeu_epi8(u + c, once, _mm512_permutex2var_epi8(ua, chroma, ub));
   _mm512_mask_storeu_epi8(v + c, once, _mm512_permutex2var_epi8(va, chroma, vb));
 }
+
+// Larger blocks: each block row's samples from its blocks' first pixels
+// (gathered, 16 at a time), then written out as runs of `multiple` bytes,
+// 64 at a time, by byte permutes of those samples, into every row of the
+// block row from the same register. Up to these sizes; larger ones take the
+// portable loop.
+constexpr int WideColumns = 512;  // blocks a row
+constexpr int WideMultiple = 64;
+
+// The permutes that spread samples into runs of `run` bytes: a 64-byte
+// piece starting `phase` bytes into a run takes sample (phase + j) / run of
+// the 64 loaded from the piece's first.
+struct Runs {
+  int run = 0;
+  alignas(64) std::uint8_t index[WideMultiple][64];
+  void Make(int length) {
+    run = length;
+    for (int phase = 0; phase < run; ++phase)
+      for (int j = 0; j < 64; ++j) index[phase][j] = static_cast<std::uint8_t>((phase + j) / run);
+  }
+};
+
+// `columns` samples from `values` as runs of runs.run bytes into `rows`
+// rows `pitch` apart from `out`. `values` has 64 readable bytes past each
+// piece's first sample.
+[[YUV_AVX512_TARGET]] void SpreadRuns(const std::uint8_t* values, int columns, const Runs& runs, int rows,
+                                      std::size_t pitch, std::uint8_t* out) {
+  const int length = columns * runs.run;
+  for (int at = 0; at < length; at += 64) {
+    const int first = at / runs.run;
+    const __m512i piece =
+        _mm512_permutexvar_epi8(_mm512_load_si512(runs.index[at - first * runs.run]), _mm512_loadu_si512(values + first));
+    if (at + 64 <= length) {
+      for (int r = 0; r < rows; ++r) _mm512_storeu_si512(out + r * pitch + at, piece);
+    } else {
+      const __mmask64 mask = FirstBytes(length - at);
+      for (int r = 0; r < rows; ++r) _mm512_mask_storeu_epi8(out + r * pitch + at, mask, piece);
+    }
+  }
+}
+
+// A block row of k x k blocks (k even, at most WideMultiple, `columns` at
+// most WideColumns) from its first pixel row `p`: every luma and chroma row
+// of it, `w` and `cw` bytes apart.
+[[YUV_AVX512_TARGET]] void BlockRowAvx512(const std::uint8_t* p, int columns, int k, const Runs& luma,
+                                          const Runs& chroma, std::size_t w, std::size_t cw, std::uint8_t* y,
+                                          std::uint8_t* u, std::uint8_t* v) {
+  alignas(64) std::uint8_t ys[WideColumns + 64], us[WideColumns + 64], vs[WideColumns + 64];
+  // Each block's first pixel and the next one's red as one 32-bit lane,
+  // gathered by plain loads (a few times quicker than the gather instruction here).
+  alignas(64) std::uint32_t firsts[WideColumns + 16];
+  for (int c = 0; c < columns; ++c) std::memcpy(&firsts[c], p + static_cast<std::size_t>(3 * k) * c, 4);
+  // What the last group and the last pieces read past the row: never stored, but defined.
+  const int groups = (columns + 15) / 16 * 16;
+  std::memset(firsts + columns, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(groups - columns));
+  for (std::uint8_t* samples : {ys, us, vs}) std::memset(samples + groups, 0, 64);
+  const __m512i rgbg = _mm512_set4_epi32(0x0D0E0D0C, 0x090A0908, 0x05060504, 0x01020100);
+  for (int c = 0; c < columns; c += 16) {
+    const __m512i pixels = _mm512_load_si512(firsts + c);  // past `columns`: samples never stored
+    __m512i ysum, usum, vsum;
+    Sums16(_mm512_shuffle_epi8(pixels, rgbg), ysum, usum, vsum);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(ysum, 16)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(us + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(usum, 16)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(vs + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(vsum, 16)));
+  }
+  SpreadRuns(ys, columns, luma, k, w, y);
+  SpreadRuns(us, columns, chroma, k / 2, cw, u);
+  SpreadRuns(vs, columns, chroma, k / 2, cw, v);
+}
+#pragma GCC diagnostic pop
 #endif
+
+bool WideLoopsHere() {
+#if YUV_AVX512
+  return HasAvx512();
+#else
+  return false;
+#endif
+}
 
 }  // namespace
 
@@ -288,10 +370,8 @@ bool ConvertsAsBlocks(const BlockLayout& b, int width, int height) {
 }
 
 const char* WidestBlockLoops() {
-#if YUV_AVX512
-  if (HasAvx512()) return "AVX-512 for 2 x 2 blocks, portable for larger ones";
-#endif
-  return "portable";
+  if (WideLoopsHere()) return "AVX-512";
+  return DEMO_HAVE_SSE2 ? "SSE2 general loop for 2 x 2, portable for larger" : "portable";
 }
 
 void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
@@ -311,9 +391,24 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
     std::memset(plane, grey, cw * (layout.top / 2));
     std::memset(plane + cw * (bottom / 2), grey, cw * ((height - bottom) / 2));
   }
-  bool wide = false;
+  bool wide = false, wider = false;
+#if DEMO_HAVE_SSE2
+  // Without the wide loops, the general conversion's SSE2 loop is quicker
+  // for 2 x 2 blocks than the portable block loop, and gives the same bytes.
+  if (loops == BlockLoops::Widest && k == 2 && !WideLoopsHere()) {
+    ToYuv420(rgb, width, height, yuv, Loops::Vector);
+    return;
+  }
+#endif
 #if YUV_AVX512
   wide = loops == BlockLoops::Widest && k == 2 && HasAvx512();
+  wider = loops == BlockLoops::Widest && k > 2 && k <= WideMultiple && layout.columns <= WideColumns && HasAvx512();
+  // Made afresh each frame (a few hundred bytes a phase), on the stack.
+  Runs luma, chroma;
+  if (wider) {
+    luma.Make(k);
+    chroma.Make(half);
+  }
 #else
   (void)loops;
 #endif
@@ -326,18 +421,24 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
     std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     // The black beside the picture on the block row's first rows; the others are copies.
     if (banded) {
-      for (int i = 0; i < (wide ? 2 : 1); ++i) {
+      for (int i = 0; i < (wide ? 2 : wider ? k : 1); ++i) {
         std::memset(y + i * w, black, layout.left);
         std::memset(y + i * w + right, black, w - right);
       }
-      for (std::uint8_t* c : {u, v}) {
-        std::memset(c, grey, layout.left / 2);
-        std::memset(c + right / 2, grey, cw - right / 2);
-      }
+      for (int i = 0; i < (wider ? half : 1); ++i)
+        for (std::uint8_t* c : {u + i * cw, v + i * cw}) {
+          std::memset(c, grey, layout.left / 2);
+          std::memset(c + right / 2, grey, cw - right / 2);
+        }
     }
 #if YUV_AVX512
     if (wide) {
       PairRowAvx512(p, layout.columns, y + layout.left, y + w + layout.left, u + layout.left / 2, v + layout.left / 2);
+      continue;
+    }
+    if (wider) {
+      BlockRowAvx512(p, layout.columns, k, luma, chroma, w, cw, y + layout.left, u + layout.left / 2,
+                     v + layout.left / 2);
       continue;
     }
 #endif

@@ -34,8 +34,9 @@ struct BlockLayout {
 // every 2 x 2 chroma sample lies inside one block or the black.
 bool ConvertsAsBlocks(const BlockLayout& layout, int width, int height);
 
-// The loops of BlocksToYuv420: the widest the processor has (AVX-512 for
-// 2 x 2 blocks, chosen at run time), or the portable ones every target runs.
+// The loops of BlocksToYuv420: the widest the processor has (AVX-512,
+// chosen at run time; without it, ToYuv420's SSE2 loop for 2 x 2 blocks), or
+// the portable ones every target runs.
 enum class BlockLoops { Widest, Portable };
 // What BlockLoops::Widest runs here, for the benchmarks to say.
 const char* WidestBlockLoops();
