@@ -164,12 +164,14 @@ void BM_MemsetOfToYuv420Output(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetOfToYuv420Output)->ArgNames({"4k"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The recorder's own share (arg 1: its frames painted at 3840 x 2160).
 void BM_WholeRunProgramShare(benchmark::State& state) {
   MusicHere music;
   for (auto _ : state) {
     harness::ResetProgram({});
     render::Options options;
     options.mode = render::Mode::All;
+    if (state.range(0) != 0) options.upscale = render::UpscaleInto(3840, 2160);
     NullSink sink;
     render::AudioTrack audio;
     const auto start = std::chrono::steady_clock::now();
@@ -177,7 +179,7 @@ void BM_WholeRunProgramShare(benchmark::State& state) {
     Report(state, static_cast<double>(outcome.presents) / render::RefreshHz, Since(start));
   }
 }
-BENCHMARK(BM_WholeRunProgramShare)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+BENCHMARK(BM_WholeRunProgramShare)->ArgName("4k")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
 
 render::Options Mp4Options(const fs::path& dir, bool upscaled) {
   render::Options options;

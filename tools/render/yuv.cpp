@@ -419,7 +419,8 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
     std::uint8_t* y = ys + static_cast<std::size_t>(layout.top + r * k) * w;
     std::uint8_t* u = us + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
-    // The black beside the picture on the block row's first rows; the others are copies.
+    // The black beside the picture, on the rows the loop below writes; the
+    // portable loop copies its first rows into the others.
     if (banded) {
       for (int i = 0; i < (wide ? 2 : wider ? k : 1); ++i) {
         std::memset(y + i * w, black, layout.left);
