@@ -234,10 +234,13 @@ TEST(RecorderInProcess, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack
 }
 
 // The fast conversion against the plain one: the vector and the scalar loops
-// give its bytes. `what` names the frame.
-void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& what) {
+// give its bytes. `what` names the frame; `plainOut`, when given, gets the
+// plain conversion's bytes.
+void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int height, const std::string& what,
+                            std::vector<std::uint8_t>* plainOut = nullptr) {
   std::vector<std::uint8_t> expected;
   plain::ToYuv420(rgb, width, height, expected);
+  if (plainOut != nullptr) *plainOut = expected;
   for (Loops loops : {Loops::Vector, Loops::Scalar}) {
     // Filled with a value no sample takes, so that a byte left unwritten shows.
     std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
@@ -294,12 +297,13 @@ TEST(RecorderInProcess, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndS
 }
 
 // The conversion from one pixel a block against the plain one on the
-// whole image, in both of its loops.
+// whole image (`known`: its bytes, when made already), in both of its loops.
 void ExpectBlocksEqual(const std::vector<std::uint8_t>& rgb, int width, int height, const render::BlockLayout& layout,
-                       const std::string& what) {
+                       const std::string& what, const std::vector<std::uint8_t>* known = nullptr) {
   ASSERT_TRUE(render::ConvertsAsBlocks(layout, width, height)) << what;
-  std::vector<std::uint8_t> expected;
-  plain::ToYuv420(rgb, width, height, expected);
+  std::vector<std::uint8_t> made;
+  if (known == nullptr) plain::ToYuv420(rgb, width, height, made);
+  const std::vector<std::uint8_t>& expected = known != nullptr ? *known : made;
   for (render::BlockLoops loops : {render::BlockLoops::Widest, render::BlockLoops::Portable}) {
     std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
     render::BlocksToYuv420(rgb.data(), width, height, layout, yuv.data(), loops);
@@ -386,14 +390,15 @@ class ConvertingSink : public render::FrameSink {
   int frames = 0;
   int blockFrames = 0;  // converted from one pixel a block, as the encoder does
   int sparse = 1;
+  std::vector<std::uint8_t> plainBytes;  // the frame's plain conversion, its buffer kept
   bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
     const std::optional<render::BlockLayout> layout = render::BlocksOf(image);
     blockFrames += layout.has_value();
     if (frames++ % sparse != 0) return true;
     const std::string what = "frame " + std::to_string(frame);
-    ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, what);
+    ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, what, &plainBytes);
     if (layout && !testing::Test::HasFatalFailure())
-      ExpectBlocksEqual(image.rgb, image.clientWidth, image.clientHeight, *layout, what + " as blocks");
+      ExpectBlocksEqual(image.rgb, image.clientWidth, image.clientHeight, *layout, what + " as blocks", &plainBytes);
     return !testing::Test::HasFatalFailure();
   }
   bool Finish(int, const render::AudioTrack&) override { return true; }
@@ -466,6 +471,7 @@ TEST(RecorderInProcess, TheFramePathAllocatesNothingOnceItRuns) {
       {"lossless.mkv", [](render::Options& o) { o.quality = render::Quality::Lossless; }},
       {"full.mkv", [](render::Options& o) { o.chroma = 444; }},
       {"up.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1920, 1080); }},
+      {"up4.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1280, 800); }},  // 4 x 4 blocks
       {"a.gif", [](render::Options&) {}},
   };
   for (const auto& c : cases) {
