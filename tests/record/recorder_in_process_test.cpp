@@ -376,7 +376,7 @@ TEST(RecorderInProcess, BlocksConvertToThePlainConversionsBytesOnEdgeColours) {
 // chroma at a quarter of the 2 x 2 sums' scale) over every colour: 256
 // pictures of 256 x 256 blocks, green down and blue across, one red each,
 // as 2 x 2 blocks; every 17th red as 4 x 4 blocks too.
-TEST(Recording, BlocksConvertEveryColourToThePlainConversionsBytes) {
+TEST(RecorderInProcess, BlocksConvertEveryColourToThePlainConversionsBytes) {
   for (int red = 0; red < 256; ++red) {
     for (int k : {2, 4}) {
       if (k == 4 && red % 17 != 0) continue;
@@ -461,7 +461,7 @@ TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsByte
 // and pad filters make the frame: their planes are the plain conversion's
 // of the upscaled frame, on real frames at both depths, with bands and
 // without, at 10x, 4x and 8x.
-TEST(Recording, TheEncodersUpscaleOfThePipedPlanesIsThePlainConversionOfTheUpscaledFrame) {
+TEST(RecorderInProcess, TheEncodersUpscaleOfThePipedPlanesIsThePlainConversionOfTheUpscaledFrame) {
   const std::string ffmpeg = render::FindFfmpeg();
   if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg";
   const MusicFolder dir("record-test-upscale");
