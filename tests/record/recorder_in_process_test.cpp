@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -351,24 +349,8 @@ TEST(RecorderInProcess, BlocksConvertToThePlainConversionsBytesOnEdgeColours) {
                         &rgb[(static_cast<std::size_t>(b.top + row * b.multiple + dy) * c.width + b.left +
                               column * b.multiple + dx) * 3]);
       }
-    const std::string what =
-        std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(b.multiple);
-    ExpectBlocksEqual(rgb, c.width, c.height, b, what);
-    // The same blocks at 2 x 2 without the black (what an upscale pipes to
-    // the encoder): the plain conversion of the picture at that size.
-    const int w2 = 2 * b.columns, h2 = 2 * b.rows;
-    std::vector<std::uint8_t> doubled(static_cast<std::size_t>(w2) * h2 * 3);
-    for (int y = 0; y < h2; ++y)
-      for (int x = 0; x < w2; ++x)
-        std::copy_n(&rgb[(static_cast<std::size_t>(b.top + y / 2 * b.multiple) * c.width + b.left + x / 2 * b.multiple) * 3],
-                    3, &doubled[(static_cast<std::size_t>(y) * w2 + x) * 3]);
-    std::vector<std::uint8_t> expected;
-    plain::ToYuv420(doubled, w2, h2, expected);
-    for (render::BlockLoops loops : {render::BlockLoops::Widest, render::BlockLoops::Portable}) {
-      std::vector<std::uint8_t> yuv(expected.size(), 7);
-      render::BlocksToYuv420At(rgb.data(), c.width, b, 2, yuv.data(), loops);
-      EXPECT_TRUE(yuv == expected) << what << " at 2 x 2" << (loops == render::BlockLoops::Widest ? " (widest)" : " (portable)");
-    }
+    ExpectBlocksEqual(rgb, c.width, c.height, b,
+                      std::to_string(c.width) + " x " + std::to_string(c.height) + " at " + std::to_string(b.multiple));
   }
 }
 
@@ -454,64 +436,6 @@ TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsByte
     ASSERT_FALSE(outcome.failed) << c.depth << " " << c.frames;
     EXPECT_EQ(sink.frames, options.frames ? options.frames->Count() : WholeRun);
     EXPECT_EQ(sink.blockFrames, c.blocks ? sink.frames : 0) << c.depth << " " << c.frames;
-  }
-}
-
-// An upscale goes to ffmpeg as the picture at 2 x 2 blocks, and its scale
-// and pad filters make the frame: their planes are the plain conversion's
-// of the upscaled frame, on real frames at both depths, with bands and
-// without, at 10x, 4x and 8x.
-TEST(RecorderInProcess, TheEncodersUpscaleOfThePipedPlanesIsThePlainConversionOfTheUpscaledFrame) {
-  const std::string ffmpeg = render::FindFfmpeg();
-  if (ffmpeg.empty()) GTEST_SKIP() << "no ffmpeg";
-  const MusicFolder dir("record-test-upscale");
-  const struct {
-    int depth;
-    int first, last;
-    int width, height;
-  } cases[] = {{32, 1322, 1324, 3840, 2160}, {16, 4400, 4402, 1304, 800}, {16, 2100, 2101, 2560, 1600}};
-  for (const auto& c : cases) {
-    const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height);
-    harness::ResetProgram({});
-    render::Options options = AllOptions(c.depth);
-    options.output = render::Output::Mp4;
-    options.upscale = render::UpscaleInto(c.width, c.height);
-    options.frames = render::FrameList::Range(c.first, c.last);
-    const std::optional<render::BlockLayout> blocks = render::ScaledByEncoder(options);
-    ASSERT_TRUE(blocks.has_value()) << what;
-    struct : render::FrameSink {
-      std::map<int, headless::Presented> kept;
-      bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
-        kept[frame] = image;
-        return true;
-      }
-      bool Finish(int, const render::AudioTrack&) override { return true; }
-    } sink;
-    ASSERT_FALSE(render::Record(options, sink, nullptr, {}, {}).failed) << what;
-    ASSERT_EQ(sink.kept.size(), static_cast<std::size_t>(c.last - c.first + 1)) << what;
-    std::vector<std::uint8_t> piped, expected, plainFrame;
-    for (const auto& [frame, image] : sink.kept) {
-      std::vector<std::uint8_t> planes(render::Yuv420Bytes(2 * BackWidth, 2 * BackHeight));
-      render::BlocksToYuv420At(image.rgb.data(), image.clientWidth, *blocks, render::PipedMultiple, planes.data());
-      piped.insert(piped.end(), planes.begin(), planes.end());
-      plain::ToYuv420(image.rgb, image.clientWidth, image.clientHeight, plainFrame);
-      expected.insert(expected.end(), plainFrame.begin(), plainFrame.end());
-    }
-    const fs::path in = dir.Path() / "piped.yuv", out = dir.Path() / "scaled.yuv";
-    std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(piped.data()), static_cast<std::streamsize>(piped.size()));
-    // The input as the recorder declares it, the filter as it gives it.
-    const std::string command = ffmpeg + " -v error -y -f rawvideo -pix_fmt yuv420p -video_size " +
-                                std::to_string(2 * BackWidth) + "x" + std::to_string(2 * BackHeight) +
-                                " -color_range tv -colorspace bt709 -i " + in.string() + " -vf '" +
-                                render::UpscaleFilter(*options.upscale) + "' -f rawvideo -pix_fmt yuv420p " +
-                                out.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    std::ifstream scaledFile(out, std::ios::binary);
-    const std::vector<std::uint8_t> scaled((std::istreambuf_iterator<char>(scaledFile)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(scaled.size(), expected.size()) << what;
-    const auto [got, want] = std::mismatch(scaled.begin(), scaled.end(), expected.begin());
-    EXPECT_TRUE(got == scaled.end()) << what << ": byte " << (got - scaled.begin()) << " is " << int{*got} << ", not "
-                                     << int{*want};
   }
 }
 

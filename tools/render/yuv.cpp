@@ -323,16 +323,16 @@ struct Runs {
 }
 
 // A block row of k x k blocks (k even, at most WideMultiple, `columns` at
-// most WideColumns) from its blocks' first pixels, `stride` bytes apart from
-// `p`: every luma and chroma row of it, `w` and `cw` bytes apart.
-[[YUV_AVX512_TARGET]] void BlockRowAvx512(const std::uint8_t* p, std::size_t stride, int columns, int k, const Runs& luma,
+// most WideColumns) from its first pixel row `p`: every luma and chroma row
+// of it, `w` and `cw` bytes apart.
+[[YUV_AVX512_TARGET]] void BlockRowAvx512(const std::uint8_t* p, int columns, int k, const Runs& luma,
                                           const Runs& chroma, std::size_t w, std::size_t cw, std::uint8_t* y,
                                           std::uint8_t* u, std::uint8_t* v) {
   alignas(64) std::uint8_t ys[WideColumns + 64], us[WideColumns + 64], vs[WideColumns + 64];
   // Each block's first pixel and the next one's red as one 32-bit lane,
   // gathered by plain loads (a few times quicker than the gather instruction here).
   alignas(64) std::uint32_t firsts[WideColumns + 16];
-  for (int c = 0; c < columns; ++c) std::memcpy(&firsts[c], p + stride * static_cast<std::size_t>(c), 4);
+  for (int c = 0; c < columns; ++c) std::memcpy(&firsts[c], p + static_cast<std::size_t>(3 * k) * c, 4);
   // What the last group and the last pieces read past the row: never stored, but defined.
   const int groups = (columns + 15) / 16 * 16;
   std::memset(firsts + columns, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(groups - columns));
@@ -374,14 +374,8 @@ const char* WidestBlockLoops() {
   return DEMO_HAVE_SSE2 ? "SSE2 general loop for 2 x 2, portable for larger" : "portable";
 }
 
-namespace {
-
-// The planes of a width x height frame of `layout`'s blocks, each block's
-// colour read from `first` on: blocks `stride` bytes apart in a row, block
-// rows `rowStride` apart. `rgb`, when given, is the frame itself (for the
-// general loop).
-void ConvertBlocks(const std::uint8_t* first, std::size_t stride, std::size_t rowStride, const std::uint8_t* rgb,
-                   int width, int height, const BlockLayout& layout, std::uint8_t* yuv, BlockLoops loops) {
+void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
+                    BlockLoops loops) {
   const int k = layout.multiple, half = k / 2;
   const std::size_t w = static_cast<std::size_t>(width), cw = w / 2;
   std::uint8_t* ys = yuv;
@@ -401,14 +395,14 @@ void ConvertBlocks(const std::uint8_t* first, std::size_t stride, std::size_t ro
 #if DEMO_HAVE_SSE2
   // Without the wide loops, the general conversion's SSE2 loop is quicker
   // for 2 x 2 blocks than the portable block loop, and gives the same bytes.
-  if (rgb != nullptr && loops == BlockLoops::Widest && k == 2 && !WideLoopsHere()) {
+  if (loops == BlockLoops::Widest && k == 2 && !WideLoopsHere()) {
     ToYuv420(rgb, width, height, yuv, Loops::Vector);
     return;
   }
 #endif
 #if YUV_AVX512
-  wide = loops == BlockLoops::Widest && k == 2 && stride == 6 && HasAvx512();
-  wider = loops == BlockLoops::Widest && !wide && k <= WideMultiple && layout.columns <= WideColumns && HasAvx512();
+  wide = loops == BlockLoops::Widest && k == 2 && HasAvx512();
+  wider = loops == BlockLoops::Widest && k > 2 && k <= WideMultiple && layout.columns <= WideColumns && HasAvx512();
   // Made afresh each frame (a few hundred bytes a phase), on the stack.
   Runs luma, chroma;
   if (wider) {
@@ -418,9 +412,10 @@ void ConvertBlocks(const std::uint8_t* first, std::size_t stride, std::size_t ro
 #else
   (void)loops;
 #endif
+  const std::size_t stride = static_cast<std::size_t>(k) * 3;
   const bool banded = layout.left > 0 || static_cast<std::size_t>(right) < w;
   for (int r = 0; r < layout.rows; ++r) {
-    const std::uint8_t* p = first + rowStride * static_cast<std::size_t>(r);
+    const std::uint8_t* p = rgb + (static_cast<std::size_t>(layout.top + r * k) * w + layout.left) * 3;
     std::uint8_t* y = ys + static_cast<std::size_t>(layout.top + r * k) * w;
     std::uint8_t* u = us + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
@@ -443,7 +438,7 @@ void ConvertBlocks(const std::uint8_t* first, std::size_t stride, std::size_t ro
       continue;
     }
     if (wider) {
-      BlockRowAvx512(p, stride, layout.columns, k, luma, chroma, w, cw, y + layout.left, u + layout.left / 2,
+      BlockRowAvx512(p, layout.columns, k, luma, chroma, w, cw, y + layout.left, u + layout.left / 2,
                      v + layout.left / 2);
       continue;
     }
@@ -456,25 +451,6 @@ void ConvertBlocks(const std::uint8_t* first, std::size_t stride, std::size_t ro
       std::memcpy(v + i * cw, v, cw);
     }
   }
-}
-
-}  // namespace
-
-void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
-                    BlockLoops loops) {
-  const std::size_t row = static_cast<std::size_t>(width) * 3;
-  ConvertBlocks(rgb + row * static_cast<std::size_t>(layout.top) + static_cast<std::size_t>(layout.left) * 3,
-                static_cast<std::size_t>(layout.multiple) * 3, row * static_cast<std::size_t>(layout.multiple), rgb,
-                width, height, layout, yuv, loops);
-}
-
-void BlocksToYuv420At(const std::uint8_t* rgb, int width, const BlockLayout& layout, int multiple, std::uint8_t* yuv,
-                      BlockLoops loops) {
-  const std::size_t row = static_cast<std::size_t>(width) * 3;
-  const BlockLayout out{0, 0, multiple, layout.columns, layout.rows};
-  ConvertBlocks(rgb + row * static_cast<std::size_t>(layout.top) + static_cast<std::size_t>(layout.left) * 3,
-                static_cast<std::size_t>(layout.multiple) * 3, row * static_cast<std::size_t>(layout.multiple), nullptr,
-                layout.columns * multiple, layout.rows * multiple, out, yuv, loops);
 }
 
 std::size_t Yuv420Bytes(int width, int height) {

@@ -48,12 +48,6 @@ const char* WidestBlockLoops();
 void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
                     BlockLoops loops = BlockLoops::Widest);
 
-// The same blocks at another even `multiple`, without the black: planes of
-// layout.columns x layout.rows blocks of that size, as ToYuv420 converts such a
-// picture. For an encoder to scale by whole multiples from fewer bytes.
-void BlocksToYuv420At(const std::uint8_t* rgb, int width, const BlockLayout& layout, int multiple, std::uint8_t* yuv,
-                      BlockLoops loops = BlockLoops::Widest);
-
 // The same as 4:4:4 planes, 3 bytes a pixel: each pixel keeps its colour.
 void ToYuv444(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv);
 

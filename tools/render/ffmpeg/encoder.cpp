@@ -112,28 +112,11 @@ std::pair<int, int> EncodedSize(const Options& options, int width, int height) {
   return {width + (width & 1), height + (height & 1)};
 }
 
-std::optional<BlockLayout> ScaledByEncoder(const Options& options) {
-  if (FormatFor(options) != FrameFormat::Yuv420 || !options.upscale) return std::nullopt;
-  const Upscale& u = *options.upscale;
-  const BlockLayout blocks{u.left, u.top, u.multiple, BackWidth, BackHeight};
-  if (u.multiple <= PipedMultiple || u.multiple % PipedMultiple != 0 || !ConvertsAsBlocks(blocks, u.width, u.height))
-    return std::nullopt;
-  return blocks;
-}
-
-std::string UpscaleFilter(const Upscale& u) {
-  return "scale=" + std::to_string(BackWidth * u.multiple) + ":" + std::to_string(BackHeight * u.multiple) +
-         ":flags=neighbor,pad=" + std::to_string(u.width) + ":" + std::to_string(u.height) + ":" +
-         std::to_string(u.left) + ":" + std::to_string(u.top) + ":black";
-}
-
 std::vector<std::string> EncoderArguments(const Options& options, const std::string& ffmpeg, int width, int height,
                                           bool audio, const std::string& videoIn, const std::string& audioIn,
                                           const std::string& out) {
   const FrameFormat format = FormatFor(options);
-  auto [encodedWidth, encodedHeight] = EncodedSize(options, width, height);
-  const bool scaled = ScaledByEncoder(options).has_value();
-  if (scaled) encodedWidth = BackWidth * PipedMultiple, encodedHeight = BackHeight * PipedMultiple;
+  const auto [encodedWidth, encodedHeight] = EncodedSize(options, width, height);
   const std::string size = std::to_string(encodedWidth) + "x" + std::to_string(encodedHeight);
   // Every step-th frame of the run, played at the run's pace; a GIF's at
   // its delays (GifDelay), which are whole hundredths: its frames come in
@@ -152,7 +135,6 @@ std::vector<std::string> EncoderArguments(const Options& options, const std::str
     // that the run has not made yet, while we wait to hand over a frame.
     args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0", "-f", "f32le", "-ar",
                              std::to_string(SampleRate), "-ac", "2", "-thread_queue_size", "64", "-i", audioIn});
-  if (scaled) args.insert(args.end(), {"-vf", UpscaleFilter(*options.upscale)});
   if (options.output == Output::Gif)
     // One palette for the whole picture, made from what changes.
     args.insert(args.end(),
@@ -290,9 +272,7 @@ bool EncoderSink::Start(int width, int height) {
     padding_ = std::to_string(width) + " x " + std::to_string(height) + " padded to " + std::to_string(paddedWidth) +
                " x " + std::to_string(paddedHeight);
   // Sized once: the frames that follow convert into it.
-  scaled_ = ScaledByEncoder(options_);
-  if (format_ == FrameFormat::Yuv420)
-    yuv_.resize(scaled_ ? Yuv420Bytes(BackWidth * PipedMultiple, BackHeight * PipedMultiple) : Yuv420Bytes(width, height));
+  if (format_ == FrameFormat::Yuv420) yuv_.resize(Yuv420Bytes(width, height));
   if (format_ == FrameFormat::Yuv444) yuv_.resize(static_cast<std::size_t>(width) * height * 3);
 
   int videoRead = -1;
@@ -455,13 +435,6 @@ std::optional<BlockLayout> BlocksOf(const headless::Presented& image) {
   return blocks;
 }
 
-const std::uint8_t* EncoderSink::Scaled(const std::vector<std::uint8_t>& rgb, const BlockLayout& blocks,
-                                        std::size_t& bytes) {
-  BlocksToYuv420At(rgb.data(), width_, blocks, PipedMultiple, yuv_.data());
-  bytes = yuv_.size();
-  return yuv_.data();
-}
-
 bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
   std::size_t bytes = 0;
   if (pid_ < 0) {
@@ -470,9 +443,7 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
     if (wholeRun_) {
       // The client area before the first present: the window's black background.
       const std::vector<std::uint8_t> black(image.rgb.size(), 0);
-      const std::uint8_t* data =
-          scaled_ ? Scaled(black, *scaled_, bytes)
-                  : Encoded(format_, black, width_, height_, std::nullopt, yuv_, bytes);
+      const std::uint8_t* data = Encoded(format_, black, width_, height_, std::nullopt, yuv_, bytes);
       if (!Send(videoFd_, data, bytes)) return FailStopped();
       ++framesWritten_;
     }
@@ -485,8 +456,7 @@ bool EncoderSink::Frame(int frame, const headless::Presented& image, const Audio
   // reads pictures again, while a frame larger than the video pipe waits
   // for it to read them.
   if (!WriteAudio(audio, static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh)) return FailStopped();
-  const std::uint8_t* data =
-      scaled_ ? Scaled(image.rgb, *scaled_, bytes) : Encoded(format_, image.rgb, width_, height_, BlocksOf(image), yuv_, bytes);
+  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, BlocksOf(image), yuv_, bytes);
   if (!Send(videoFd_, data, bytes)) return FailStopped();
   ++framesWritten_;
   return true;

@@ -29,17 +29,6 @@ std::pair<int, int> EncodedSize(const Options& options, int width, int height);
 // would share a chroma sample (an odd multiple or place).
 std::optional<BlockLayout> BlocksOf(const headless::Presented& image);
 
-// An upscale in 4:2:0 goes to the encoder as the picture at PipedMultiple,
-// 2 x 2 blocks, which its scale filter takes to the whole multiple by
-// repeating samples and its pad filter centres on black: the same planes as
-// BlocksToYuv420 of the upscaled frame (the tests compare them), from a
-// hundredth of the bytes through the pipe at 10x. The blocks the frames are
-// read from, or none when frames go whole.
-inline constexpr int PipedMultiple = 2;
-std::optional<BlockLayout> ScaledByEncoder(const Options& options);
-// The encoder's filter that makes an upscale of frames at PipedMultiple.
-std::string UpscaleFilter(const Upscale& upscale);
-
 // ffmpeg's whole command line for `options`' output: video frames of
 // width x height (as FormatFor gives them) read from `videoIn`, the music
 // (with `audio`) as 32-bit float stereo from `audioIn`, written to `out`.
@@ -96,8 +85,6 @@ class EncoderSink : public FrameSink {
 
  private:
   bool Start(int width, int height);
-  // The frame at PipedMultiple in yuv_, for the encoder to scale.
-  const std::uint8_t* Scaled(const std::vector<std::uint8_t>& rgb, const BlockLayout& blocks, std::size_t& bytes);
   bool WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame);
   bool Fail(const std::string& what);
   // Fails once ffmpeg has stopped taking data, with what it said.
@@ -131,7 +118,6 @@ class EncoderSink : public FrameSink {
   std::vector<float> samples_;  // the next part of the track to hand over
   FrameFormat format_ = FrameFormat::Rgb24;
   std::vector<std::uint8_t> yuv_;  // a video frame as it goes to the encoder, sized once
-  std::optional<BlockLayout> scaled_;  // see ScaledByEncoder
 };
 
 }  // namespace render
