@@ -20,6 +20,7 @@
 #include "harness.h"
 #include "headless_host.h"
 #include "music/_midi.h"
+#include "pixel_format.h"
 #include "png_read.h"
 #include "plain_yuv.h"
 #include "ffmpeg/encoder.h"
@@ -376,6 +377,87 @@ TEST(RecorderInProcess, BlocksConvertEveryColourToThePlainConversionsBytes) {
   }
 }
 
+// The conversion straight from the back buffer against the plain one on the
+// client image the hosts' stretch paints of it (`known`: those bytes, when
+// made already), in both of its loops.
+void ExpectBackBufferEqual(const host::Picture& picture, int width, int height, const render::BlockLayout& layout,
+                           const std::string& what, const std::vector<std::uint8_t>* known = nullptr) {
+  ASSERT_TRUE(render::ConvertsAsBlocks(layout, width, height) && render::TakesBackBuffer(picture, layout)) << what;
+  std::vector<std::uint8_t> made;
+  if (known == nullptr) {
+    headless::ClientImage client;
+    const host::Rect dest{layout.left, layout.top, layout.columns * layout.multiple, layout.rows * layout.multiple};
+    plain::ToYuv420(client.Paint(picture, dest, width, height).rgb, width, height, made);
+  }
+  const std::vector<std::uint8_t>& expected = known != nullptr ? *known : made;
+  for (render::BlockLoops loops : {render::BlockLoops::Widest, render::BlockLoops::Portable}) {
+    std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
+    render::BackBufferToYuv420(picture, width, height, layout, yuv.data(), loops);
+    ASSERT_EQ(yuv.size(), expected.size()) << what;
+    const auto [got, want] = std::mismatch(yuv.begin(), yuv.end(), expected.begin());
+    ASSERT_TRUE(got == yuv.end()) << what << (loops == render::BlockLoops::Widest ? " (widest)" : " (portable)")
+                                  << ": byte " << (got - yuv.begin()) << " is " << int{*got} << ", not " << int{*want};
+  }
+}
+
+// The back buffer's own pixels as blocks: every 5-6-5 value, and at 32 bits
+// the mixes of edge components with the unused top byte set, at widths
+// around the loops' 16 and 32 pixels, with bands, padded rows and multiples
+// from 2 to 20.
+TEST(RecorderInProcess, TheBackBufferConvertsToThePlainConversionOfItsClientImage) {
+  const std::uint8_t levels[] = {0, 1, 2, 7, 8, 15, 16, 127, 128, 129, 200, 247, 248, 253, 254, 255};
+  std::vector<std::uint32_t> deep;  // 0x00RRGGBB under a top byte the hosts ignore
+  for (std::uint8_t r : levels)
+    for (std::uint8_t g : levels)
+      for (std::uint8_t b : levels) deep.push_back((deep.size() % 3 == 0 ? 0xFF000000u : 0u) | host::ToXRGB(r, g, b));
+  const struct {
+    int width, height;
+    render::BlockLayout layout;
+    int padding;  // pixels past each picture row
+  } cases[] = {
+      {640, 400, {0, 0, 2, 320, 200}, 0},       // the default window
+      {3840, 2160, {320, 80, 10, 320, 200}, 0}, // --upscale 3840x2160
+      {1304, 800, {12, 0, 4, 320, 200}, 0},     // bands beside only
+      {512, 512, {0, 0, 2, 256, 256}, 0},       // every 5-6-5 value once at 16 bits
+      {70, 40, {2, 4, 2, 33, 17}, 3},           // one past 32
+      {36, 10, {2, 0, 2, 16, 5}, 1},            // 16 exactly
+      {36, 10, {2, 0, 2, 17, 5}, 0},            // one past 16
+      {32, 4, {0, 0, 2, 15, 2}, 0},             // less than 16, a black column right
+      {66, 6, {2, 2, 2, 31, 2}, 0},             // one short of 32
+      {6, 6, {2, 2, 2, 1, 1}, 0},               // one pixel
+      {200, 80, {4, 6, 6, 31, 12}, 2},          // 6x, one short of 32
+      {420, 240, {0, 0, 20, 21, 12}, 0},        // 20x
+  };
+  for (int depth : {16, 32}) {
+    for (const auto& c : cases) {
+      const render::BlockLayout& b = c.layout;
+      const int pitchPixels = b.columns + c.padding;
+      std::vector<std::uint16_t> shallow(static_cast<std::size_t>(pitchPixels) * b.rows, 0xA5A5);
+      std::vector<std::uint32_t> wide(shallow.size(), 0xDEADBEEF);  // padding never read
+      for (int row = 0; row < b.rows; ++row)
+        for (int column = 0; column < b.columns; ++column) {
+          const std::size_t i = static_cast<std::size_t>(row) * b.columns + column;
+          const std::size_t at = static_cast<std::size_t>(row) * pitchPixels + column;
+          shallow[at] = static_cast<std::uint16_t>(i * 40503u);  // every value once in 65536
+          wide[at] = deep[(i * 37 + row) % deep.size()];
+        }
+      const host::Picture picture =
+          depth == 16 ? host::Picture{shallow.data(), b.columns, b.rows, pitchPixels * 2, 16}
+                      : host::Picture{wide.data(), b.columns, b.rows, pitchPixels * 4, 32};
+      ExpectBackBufferEqual(picture, c.width, c.height, b,
+                            std::to_string(c.width) + " x " + std::to_string(c.height) + " at " +
+                                std::to_string(b.multiple) + ", depth " + std::to_string(depth));
+    }
+  }
+  // Another size or depth than the layout's is not taken.
+  std::vector<std::uint32_t> pixels(320 * 200);
+  const render::BlockLayout window{0, 0, 2, 320, 200};
+  EXPECT_TRUE(render::TakesBackBuffer(host::Picture{pixels.data(), 320, 200, 1280, 32}, window));
+  EXPECT_FALSE(render::TakesBackBuffer(host::Picture{pixels.data(), 320, 199, 1280, 32}, window));
+  EXPECT_FALSE(render::TakesBackBuffer(host::Picture{pixels.data(), 321, 200, 1284, 32}, window));
+  EXPECT_FALSE(render::TakesBackBuffer(host::Picture{pixels.data(), 320, 200, 320, 8}, window));
+}
+
 // What the converter sees of a run, converted both ways: every frame, or in
 // an unoptimised build (the sanitizers', where the plain conversion of two
 // whole runs would take minutes) every `sparse`-th; the release build
@@ -390,17 +472,26 @@ class ConvertingSink : public render::FrameSink {
   int frames = 0;
   int blockFrames = 0;  // converted from one pixel a block, as the encoder does
   int sparse = 1;
+  int backBufferFrames = 0;  // of those, taken from the back buffer
   std::vector<std::uint8_t> plainBytes;  // the frame's plain conversion, its buffer kept
-  bool Frame(int frame, const headless::Presented& image, const render::AudioTrack&) override {
-    const std::optional<render::BlockLayout> layout = render::BlocksOf(image);
+  bool TakePresent(int frame, const render::Present& present, const render::AudioTrack&) override {
+    const std::optional<render::BlockLayout> layout =
+        render::BlocksOf(present.dest, present.clientWidth, present.clientHeight);
     blockFrames += layout.has_value();
+    const bool fromBack = layout && render::TakesBackBuffer(present.picture, *layout);
+    backBufferFrames += fromBack;
     if (frames++ % sparse != 0) return true;
     const std::string what = "frame " + std::to_string(frame);
+    const headless::Presented& image = present.Client();
     ExpectConversionsEqual(image.rgb, image.clientWidth, image.clientHeight, what, &plainBytes);
     if (layout && !testing::Test::HasFatalFailure())
       ExpectBlocksEqual(image.rgb, image.clientWidth, image.clientHeight, *layout, what + " as blocks", &plainBytes);
+    if (fromBack && !testing::Test::HasFatalFailure())
+      ExpectBackBufferEqual(present.picture, image.clientWidth, image.clientHeight, *layout,
+                            what + " from the back buffer", &plainBytes);
     return !testing::Test::HasFatalFailure();
   }
+  bool Frame(int, const headless::Presented&, const render::AudioTrack&) override { return false; }
   bool Finish(int, const render::AudioTrack&) override { return true; }
 };
 
@@ -436,6 +527,7 @@ TEST(RecorderInProcess, TheWholeRunAndOddClientsConvertToThePlainConversionsByte
     ASSERT_FALSE(outcome.failed) << c.depth << " " << c.frames;
     EXPECT_EQ(sink.frames, options.frames ? options.frames->Count() : WholeRun);
     EXPECT_EQ(sink.blockFrames, c.blocks ? sink.frames : 0) << c.depth << " " << c.frames;
+    EXPECT_EQ(sink.backBufferFrames, sink.blockFrames) << c.depth << " " << c.frames;
   }
 }
 
@@ -448,13 +540,16 @@ class CountingSink : public render::FrameSink {
   long long atFrame3 = -1;
   long long atLast = -1;
   int last = 0;
-  bool Frame(int frame, const headless::Presented& image, const render::AudioTrack& audio) override {
+  int painted = 0;  // frames whose client image the encoder asked for
+  bool TakePresent(int frame, const render::Present& present, const render::AudioTrack& audio) override {
     if (frame == 3) atFrame3 = AllocationsOnThisThread();
     if (frame == last) atLast = AllocationsOnThisThread();
-    const bool ok = inner.Frame(frame, image, audio);
+    const bool ok = inner.TakePresent(frame, present, audio);
+    painted += present.Painted();
     error_ = inner.Error();
     return ok;
   }
+  bool Frame(int, const headless::Presented&, const render::AudioTrack&) override { return false; }
   bool Finish(int lastFrame, const render::AudioTrack& audio) override { return inner.Finish(lastFrame, audio); }
 };
 
@@ -463,16 +558,20 @@ TEST(RecorderInProcess, TheFramePathAllocatesNothingOnceItRuns) {
   if (!CountingAllocations()) GTEST_SKIP() << "the address sanitizer keeps its own operator new";
   const MusicFolder music("record-test-alloc");
   const fs::path& dir = music.Path();
+  // Whether the client image is painted: not where 4:2:0 is made from the
+  // back buffer (2 x 2 blocks only where that is the quicker way here).
+  const bool windowPainted = !render::BackBufferIsQuicker(2);
   const struct {
     const char* name;
     std::function<void(render::Options&)> set;
+    bool painted;
   } cases[] = {
-      {"a.mp4", [](render::Options&) {}},
-      {"lossless.mkv", [](render::Options& o) { o.quality = render::Quality::Lossless; }},
-      {"full.mkv", [](render::Options& o) { o.chroma = 444; }},
-      {"up.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1920, 1080); }},
-      {"up4.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1280, 800); }},  // 4 x 4 blocks
-      {"a.gif", [](render::Options&) {}},
+      {"a.mp4", [](render::Options&) {}, windowPainted},
+      {"lossless.mkv", [](render::Options& o) { o.quality = render::Quality::Lossless; }, true},
+      {"full.mkv", [](render::Options& o) { o.chroma = 444; }, true},
+      {"up.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1920, 1080); }, true},  // 5x: stretched
+      {"up4.mp4", [](render::Options& o) { o.upscale = render::UpscaleInto(1280, 800); }, false},  // 4 x 4 blocks
+      {"a.gif", [](render::Options&) {}, true},
   };
   for (const auto& c : cases) {
     harness::ResetProgram({});
@@ -489,6 +588,7 @@ TEST(RecorderInProcess, TheFramePathAllocatesNothingOnceItRuns) {
     ASSERT_FALSE(outcome.failed) << c.name << ": " << sink.Error();
     ASSERT_GE(sink.atFrame3, 0);
     EXPECT_EQ(sink.atLast - sink.atFrame3, 0) << c.name << ": allocations from frame 3 to 40";
+    EXPECT_EQ(sink.painted, c.painted ? 40 : 0) << c.name << ": client images painted";
   }
 }
 

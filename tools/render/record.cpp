@@ -127,8 +127,8 @@ RecordOutcome Record(const Options& options, FrameSink& sink, AudioTrack* audio,
       const int bytes = shot->bitsPerPixel / 8;
       const host::Picture picture{shot->pixels.data(), shot->width, shot->height, shot->width * bytes,
                                   shot->bitsPerPixel};
-      if (!failed && sink.Frame(shot->frame, client.Paint(picture, shot->dest, shot->clientWidth, shot->clientHeight),
-                                track))
+      if (!failed && sink.TakePresent(shot->frame, Present(picture, shot->dest, shot->clientWidth, shot->clientHeight, client),
+                                      track))
         lastWritten = shot->frame;
       else
         failed = true;

@@ -25,10 +25,39 @@ int WholeRunPresents();
 // The track a recording's sound is written from.
 using offline::AudioTrack;
 
+// A present on its way to a sink: the back buffer as the host was handed it
+// and where the client area shows it. The client image is painted only
+// when a sink asks for it.
+class Present {
+ public:
+  Present(const host::Picture& shown, host::Rect where, int width, int height, headless::ClientImage& painter)
+      : picture(shown), dest(where), clientWidth(width), clientHeight(height), painter_(painter) {}
+  const host::Picture& picture;
+  const host::Rect dest;
+  const int clientWidth;
+  const int clientHeight;
+  // Whether a sink has asked for the client image.
+  bool Painted() const { return painted_ != nullptr; }
+  // The client image, painted on the first call.
+  const headless::Presented& Client() const {
+    if (painted_ == nullptr) painted_ = &painter_.Paint(picture, dest, clientWidth, clientHeight);
+    return *painted_;
+  }
+
+ private:
+  headless::ClientImage& painter_;
+  mutable const headless::Presented* painted_ = nullptr;
+};
+
 // Where recorded frames go. Its calls come one at a time, not from the run's thread.
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
+  // What the recorder hands over: by default the client image, to Frame. A
+  // sink that can use the back buffer itself overrides it.
+  virtual bool TakePresent(int frame, const Present& present, const AudioTrack& audio) {
+    return Frame(frame, present.Client(), audio);
+  }
   // Present `frame` (from 1) as the client area shows it. False when it
   // cannot be written; `Error()` then says why in one line.
   virtual bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) = 0;

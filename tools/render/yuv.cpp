@@ -3,6 +3,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "pixel_format.h"
+
 // The block loops' widest form: AVX-512 (with its byte permutes and
 // dot products), built for it and chosen at run time.
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -171,13 +173,43 @@ inline void Repeat(std::uint8_t* out, std::uint8_t value, int n) {
   }
 }
 
-// A block row's first luma row and first chroma rows from its blocks' first
-// pixels, `stride` bytes apart: a uniform 2 x 2 sample sums to 4 times its pixel.
-void BlockRowPortable(const std::uint8_t* p, int stride, int columns, int k, std::uint8_t* y, std::uint8_t* u,
-                      std::uint8_t* v) {
+// Where the blocks' colours are read: the client image (a block's first
+// pixel every 3 k bytes of its first row) or the back buffer the client
+// image shows (a pixel a block, 5-6-5 or 0x00RRGGBB).
+enum class From { Client, Picture16, Picture32 };
+struct Source {
+  From from;
+  const std::uint8_t* first;  // the first block's first pixel
+  std::size_t pitch;          // from one block row's first pixel to the next's
+  std::size_t stride;         // from one block's first pixel to the next's
+};
+
+// A block's colour, widened as the hosts' stretch widens the back buffer's.
+inline void ColourAt(From from, const std::uint8_t* p, std::int32_t& r, std::int32_t& g, std::int32_t& b) {
+  std::uint32_t c = 0;
+  if (from == From::Client) {
+    r = p[0], g = p[1], b = p[2];
+    return;
+  }
+  if (from == From::Picture16) {
+    std::uint16_t v;
+    std::memcpy(&v, p, 2);
+    c = host::From565(v);
+  } else {
+    std::memcpy(&c, p, 4);
+  }
+  r = static_cast<std::int32_t>(c >> 16 & 0xFF), g = static_cast<std::int32_t>(c >> 8 & 0xFF),
+  b = static_cast<std::int32_t>(c & 0xFF);
+}
+
+// A block row's first luma row and first chroma rows from its blocks'
+// colours: a uniform 2 x 2 sample sums to 4 times its pixel.
+void BlockRowPortable(From from, const std::uint8_t* p, std::size_t stride, int columns, int k, std::uint8_t* y,
+                      std::uint8_t* u, std::uint8_t* v) {
   const int half = k / 2;
   for (int c = 0; c < columns; ++c, p += stride) {
-    const std::int32_t r = p[0], g = p[1], b = p[2];
+    std::int32_t r, g, b;
+    ColourAt(from, p, r, g, b);
     Repeat(y + c * k, Luma(r, g, b), k);
     Repeat(u + c * half, BlueDifference(4 * r, 4 * g, 4 * b), half);
     Repeat(v + c * half, RedDifference(4 * r, 4 * g, 4 * b), half);
@@ -246,6 +278,39 @@ inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0}
   Sums16(_mm512_permutex2var_epi8(low, _mm512_load_si512(k.rgbg), high), y, u, v);
 }
 
+// The back buffer's 5-6-5 fields widened as host::From565 widens them, for
+// byte permutes: entry i of `five` is field i & 31 (the index's sixth bit
+// is another field's), of `six` field i.
+struct Widen565 {
+  alignas(64) std::uint8_t five[64], six[64];
+  Widen565() {
+    for (int i = 0; i < 64; ++i) {
+      five[i] = static_cast<std::uint8_t>(host::From565(static_cast<std::uint16_t>((i & 31) << 11)) >> 16);
+      six[i] = static_cast<std::uint8_t>(host::From565(static_cast<std::uint16_t>(i << 5)) >> 8);
+    }
+  }
+};
+
+// The first `n` (0 .. 16) of 16 back-buffer pixels from `p` as (r, g, b, g)
+// lanes, the rest zero. A 5-6-5 pixel, zero-extended into its lane, has
+// its fields' bits picked into the lane's bytes (red from bit 11, green
+// from bit 5 twice, blue from bit 0; the bits above a field are ignored or
+// zero), each then widened by a byte permute; a 0x00RRGGBB one is one
+// shuffle of its bytes.
+template <From F>
+[[YUV_AVX512_TARGET]] inline __m512i PictureRgbg(const std::uint8_t* p, int n, const Widen565& widen) {
+  const __mmask16 lanes = static_cast<__mmask16>(FirstBytes(n));
+  if constexpr (F == From::Picture32) {
+    return _mm512_shuffle_epi8(_mm512_maskz_loadu_epi32(lanes, p),
+                               _mm512_set4_epi32(0x0D0C0D0E, 0x0908090A, 0x05040506, 0x01000102));
+  } else {
+    const __m512i v = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_loadu_epi16(lanes, p)));
+    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2520252B0500050B), v);
+    const __m512i redBlue = _mm512_permutexvar_epi8(fields, _mm512_load_si512(widen.five));
+    return _mm512_mask_permutexvar_epi8(redBlue, 0xAAAAAAAAAAAAAAAAull, fields, _mm512_load_si512(widen.six));
+  }
+}
+
 // A row of 2 x 2 blocks: both luma rows and the chroma row, 32 blocks at a
 // time, the last ones under masks, which read and write only their bytes.
 [[YUV_AVX512_TARGET]] void PairRowAvx512(const std::uint8_t* p, int columns, std::uint8_t* y0, std::uint8_t* y1,
@@ -280,6 +345,35 @@ inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0}
   _mm512_mask_storeu_epi8(y1 + 2 * c, twice, ys);
   _mm512_mask_storeu_epi8(u + c, once, _mm512_permutex2var_epi8(ua, chroma, ub));
   _mm512_mask_storeu_epi8(v + c, once, _mm512_permutex2var_epi8(va, chroma, vb));
+}
+
+// The same from a back-buffer row, a pixel a block.
+template <From F>
+[[YUV_AVX512_TARGET]] void PairRowPictureAvx512(const std::uint8_t* p, int columns, const Widen565& widen,
+                                                std::uint8_t* y0, std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v) {
+  static const Permutes k;
+  constexpr int bytes = F == From::Picture32 ? 4 : 2;
+  const __m512i luma = _mm512_load_si512(k.luma), chroma = _mm512_load_si512(k.chroma);
+  for (int c = 0; c < columns; c += 32) {
+    const int n = columns - c;
+    __m512i ya, ua, va, yb, ub, vb;
+    Sums16(PictureRgbg<F>(p + bytes * c, n, widen), ya, ua, va);
+    Sums16(PictureRgbg<F>(p + bytes * (c + 16), n - 16, widen), yb, ub, vb);
+    const __m512i ys = _mm512_permutex2var_epi8(ya, luma, yb);
+    const __m512i us = _mm512_permutex2var_epi8(ua, chroma, ub), vs = _mm512_permutex2var_epi8(va, chroma, vb);
+    if (n >= 32) {
+      _mm512_storeu_si512(y0 + 2 * c, ys);
+      _mm512_storeu_si512(y1 + 2 * c, ys);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + c), _mm512_castsi512_si256(us));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + c), _mm512_castsi512_si256(vs));
+    } else {
+      const __mmask64 twice = FirstBytes(2 * n), once = FirstBytes(n);
+      _mm512_mask_storeu_epi8(y0 + 2 * c, twice, ys);
+      _mm512_mask_storeu_epi8(y1 + 2 * c, twice, ys);
+      _mm512_mask_storeu_epi8(u + c, once, us);
+      _mm512_mask_storeu_epi8(v + c, once, vs);
+    }
+  }
 }
 
 // Larger blocks: each block row's samples from its blocks' first pixels
@@ -323,25 +417,34 @@ struct Runs {
 }
 
 // A block row of k x k blocks (k even, at most WideMultiple, `columns` at
-// most WideColumns) from its first pixel row `p`: every luma and chroma row
-// of it, `w` and `cw` bytes apart.
+// most WideColumns) from its first pixel row `p` (the client image's, or
+// the back buffer's row): every luma and chroma row of it, `w` and `cw`
+// bytes apart.
+template <From F>
 [[YUV_AVX512_TARGET]] void BlockRowAvx512(const std::uint8_t* p, int columns, int k, const Runs& luma,
-                                          const Runs& chroma, std::size_t w, std::size_t cw, std::uint8_t* y,
-                                          std::uint8_t* u, std::uint8_t* v) {
+                                          const Runs& chroma, const Widen565& widen, std::size_t w, std::size_t cw,
+                                          std::uint8_t* y, std::uint8_t* u, std::uint8_t* v) {
   alignas(64) std::uint8_t ys[WideColumns + 64], us[WideColumns + 64], vs[WideColumns + 64];
-  // Each block's first pixel and the next one's red as one 32-bit lane,
-  // gathered by plain loads (a few times quicker than the gather instruction here).
-  alignas(64) std::uint32_t firsts[WideColumns + 16];
-  for (int c = 0; c < columns; ++c) std::memcpy(&firsts[c], p + static_cast<std::size_t>(3 * k) * c, 4);
   // What the last group and the last pieces read past the row: never stored, but defined.
   const int groups = (columns + 15) / 16 * 16;
-  std::memset(firsts + columns, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(groups - columns));
   for (std::uint8_t* samples : {ys, us, vs}) std::memset(samples + groups, 0, 64);
+  // The client image's blocks: each block's first pixel and the next one's
+  // red as one 32-bit lane, gathered by plain loads (a few times quicker
+  // than the gather instruction here). The back buffer's lie side by side.
+  alignas(64) std::uint32_t firsts[F == From::Client ? WideColumns + 16 : 1];
+  if constexpr (F == From::Client) {
+    for (int c = 0; c < columns; ++c) std::memcpy(&firsts[c], p + static_cast<std::size_t>(3 * k) * c, 4);
+    std::memset(firsts + columns, 0, sizeof(std::uint32_t) * static_cast<std::size_t>(groups - columns));
+  }
   const __m512i rgbg = _mm512_set4_epi32(0x0D0E0D0C, 0x090A0908, 0x05060504, 0x01020100);
   for (int c = 0; c < columns; c += 16) {
-    const __m512i pixels = _mm512_load_si512(firsts + c);  // past `columns`: samples never stored
+    __m512i pixels;  // past `columns`: samples never stored
+    if constexpr (F == From::Client)
+      pixels = _mm512_shuffle_epi8(_mm512_load_si512(firsts + c), rgbg);
+    else
+      pixels = PictureRgbg<F>(p + (F == From::Picture32 ? 4 : 2) * c, columns - c, widen);
     __m512i ysum, usum, vsum;
-    Sums16(_mm512_shuffle_epi8(pixels, rgbg), ysum, usum, vsum);
+    Sums16(pixels, ysum, usum, vsum);
     _mm_store_si128(reinterpret_cast<__m128i*>(ys + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(ysum, 16)));
     _mm_store_si128(reinterpret_cast<__m128i*>(us + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(usum, 16)));
     _mm_store_si128(reinterpret_cast<__m128i*>(vs + c), _mm512_cvtepi32_epi8(_mm512_srli_epi32(vsum, 16)));
@@ -374,8 +477,12 @@ const char* WidestBlockLoops() {
   return DEMO_HAVE_SSE2 ? "SSE2 general loop for 2 x 2, portable for larger" : "portable";
 }
 
-void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
-                    BlockLoops loops) {
+namespace {
+
+// BlocksToYuv420 and BackBufferToYuv420: the black around the picture, then
+// each block row from `source`.
+void ConvertBlocks(const Source& source, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
+                   BlockLoops loops) {
   const int k = layout.multiple, half = k / 2;
   const std::size_t w = static_cast<std::size_t>(width), cw = w / 2;
   std::uint8_t* ys = yuv;
@@ -392,14 +499,6 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
     std::memset(plane + cw * (bottom / 2), grey, cw * ((height - bottom) / 2));
   }
   bool wide = false, wider = false;
-#if DEMO_HAVE_SSE2
-  // Without the wide loops, the general conversion's SSE2 loop is quicker
-  // for 2 x 2 blocks than the portable block loop, and gives the same bytes.
-  if (loops == BlockLoops::Widest && k == 2 && !WideLoopsHere()) {
-    ToYuv420(rgb, width, height, yuv, Loops::Vector);
-    return;
-  }
-#endif
 #if YUV_AVX512
   wide = loops == BlockLoops::Widest && k == 2 && HasAvx512();
   wider = loops == BlockLoops::Widest && k > 2 && k <= WideMultiple && layout.columns <= WideColumns && HasAvx512();
@@ -409,13 +508,13 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
     luma.Make(k);
     chroma.Make(half);
   }
+  static const Widen565 widen;
 #else
   (void)loops;
 #endif
-  const std::size_t stride = static_cast<std::size_t>(k) * 3;
   const bool banded = layout.left > 0 || static_cast<std::size_t>(right) < w;
   for (int r = 0; r < layout.rows; ++r) {
-    const std::uint8_t* p = rgb + (static_cast<std::size_t>(layout.top + r * k) * w + layout.left) * 3;
+    const std::uint8_t* p = source.first + source.pitch * static_cast<std::size_t>(r);
     std::uint8_t* y = ys + static_cast<std::size_t>(layout.top + r * k) * w;
     std::uint8_t* u = us + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
     std::uint8_t* v = vs + static_cast<std::size_t>(layout.top / 2 + r * half) * cw;
@@ -432,25 +531,73 @@ void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockL
           std::memset(c + right / 2, grey, cw - right / 2);
         }
     }
+    std::uint8_t* const yl = y + layout.left;
+    std::uint8_t* const ul = u + layout.left / 2;
+    std::uint8_t* const vl = v + layout.left / 2;
 #if YUV_AVX512
     if (wide) {
-      PairRowAvx512(p, layout.columns, y + layout.left, y + w + layout.left, u + layout.left / 2, v + layout.left / 2);
+      switch (source.from) {
+        case From::Client: PairRowAvx512(p, layout.columns, yl, yl + w, ul, vl); break;
+        case From::Picture16: PairRowPictureAvx512<From::Picture16>(p, layout.columns, widen, yl, yl + w, ul, vl); break;
+        case From::Picture32: PairRowPictureAvx512<From::Picture32>(p, layout.columns, widen, yl, yl + w, ul, vl); break;
+      }
       continue;
     }
     if (wider) {
-      BlockRowAvx512(p, layout.columns, k, luma, chroma, w, cw, y + layout.left, u + layout.left / 2,
-                     v + layout.left / 2);
+      switch (source.from) {
+        case From::Client:
+          BlockRowAvx512<From::Client>(p, layout.columns, k, luma, chroma, widen, w, cw, yl, ul, vl);
+          break;
+        case From::Picture16:
+          BlockRowAvx512<From::Picture16>(p, layout.columns, k, luma, chroma, widen, w, cw, yl, ul, vl);
+          break;
+        case From::Picture32:
+          BlockRowAvx512<From::Picture32>(p, layout.columns, k, luma, chroma, widen, w, cw, yl, ul, vl);
+          break;
+      }
       continue;
     }
 #endif
-    BlockRowPortable(p, static_cast<int>(stride), layout.columns, k, y + layout.left, u + layout.left / 2,
-                     v + layout.left / 2);
+    BlockRowPortable(source.from, p, source.stride, layout.columns, k, yl, ul, vl);
     for (int i = 1; i < k; ++i) std::memcpy(y + i * w, y, w);
     for (int i = 1; i < half; ++i) {
       std::memcpy(u + i * cw, u, cw);
       std::memcpy(v + i * cw, v, cw);
     }
   }
+}
+
+}  // namespace
+
+void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
+                    BlockLoops loops) {
+#if DEMO_HAVE_SSE2
+  // Without the wide loops, the general conversion's SSE2 loop is quicker
+  // for 2 x 2 blocks than the portable block loop, and gives the same bytes.
+  if (loops == BlockLoops::Widest && layout.multiple == 2 && !WideLoopsHere()) {
+    ToYuv420(rgb, width, height, yuv, Loops::Vector);
+    return;
+  }
+#endif
+  const std::size_t w = static_cast<std::size_t>(width), k = static_cast<std::size_t>(layout.multiple);
+  const Source source{From::Client, rgb + (static_cast<std::size_t>(layout.top) * w + layout.left) * 3, k * w * 3, k * 3};
+  ConvertBlocks(source, width, height, layout, yuv, loops);
+}
+
+bool TakesBackBuffer(const host::Picture& picture, const BlockLayout& layout) {
+  const int bytes = picture.bitsPerPixel / 8;
+  return picture.pixels != nullptr && (picture.bitsPerPixel == 16 || picture.bitsPerPixel == 32) &&
+         picture.width == layout.columns && picture.height == layout.rows && picture.pitch >= picture.width * bytes;
+}
+
+bool BackBufferIsQuicker(int multiple) { return multiple > 2 || WideLoopsHere() || !DEMO_HAVE_SSE2; }
+
+void BackBufferToYuv420(const host::Picture& picture, int width, int height, const BlockLayout& layout,
+                        std::uint8_t* yuv, BlockLoops loops) {
+  const bool deep = picture.bitsPerPixel == 32;
+  const Source source{deep ? From::Picture32 : From::Picture16, static_cast<const std::uint8_t*>(picture.pixels),
+                      static_cast<std::size_t>(picture.pitch), deep ? std::size_t{4} : std::size_t{2}};
+  ConvertBlocks(source, width, height, layout, yuv, loops);
 }
 
 std::size_t Yuv420Bytes(int width, int height) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host.h"
 #include "runtime/_simd.h"
 
 namespace render {
@@ -47,6 +48,23 @@ const char* WidestBlockLoops();
 // of the arithmetic; the rest is rows of repeated bytes.
 void BlocksToYuv420(const std::uint8_t* rgb, int width, int height, const BlockLayout& layout, std::uint8_t* yuv,
                     BlockLoops loops = BlockLoops::Widest);
+
+// Whether BackBufferToYuv420 takes `picture` in that layout: its size the
+// layout's columns x rows, at 16 or 32 bits.
+bool TakesBackBuffer(const host::Picture& picture, const BlockLayout& layout);
+
+// Whether, with BlockLoops::Widest here, the back buffer is the quicker
+// source for blocks of `multiple`: everywhere but 2 x 2 blocks without
+// AVX-512, where ToYuv420's SSE2 loop on the client image is quicker.
+bool BackBufferIsQuicker(int multiple);
+
+// BlocksToYuv420's bytes for the client image that shows `picture` (the back
+// buffer, 5-6-5 or 0x00RRGGBB, as a host is handed it) in that layout, made
+// from the picture itself: each pixel widened to RGB as the hosts' stretch
+// widens it (host::From565, the low 24 bits), so the client image need not
+// be painted. A fifth to a third of the bytes to read.
+void BackBufferToYuv420(const host::Picture& picture, int width, int height, const BlockLayout& layout,
+                        std::uint8_t* yuv, BlockLoops loops = BlockLoops::Widest);
 
 // The same as 4:4:4 planes, 3 bytes a pixel: each pixel keeps its colour.
 void ToYuv444(const std::uint8_t* rgb, int width, int height, std::uint8_t* yuv);

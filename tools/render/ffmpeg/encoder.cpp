@@ -426,40 +426,62 @@ const std::uint8_t* Encoded(FrameFormat format, const std::vector<std::uint8_t>&
 
 }  // namespace
 
-std::optional<BlockLayout> BlocksOf(const headless::Presented& image) {
+std::optional<BlockLayout> BlocksOf(host::Rect d, int clientWidth, int clientHeight) {
   // A whole multiple of the back buffer: the window at its default size, an upscale.
-  const host::Rect& d = image.dest;
   if (d.width <= 0 || d.width % BackWidth != 0 || d.height != d.width / BackWidth * BackHeight) return std::nullopt;
   const BlockLayout blocks{d.x, d.y, d.width / BackWidth, BackWidth, BackHeight};
-  if (!ConvertsAsBlocks(blocks, image.clientWidth, image.clientHeight)) return std::nullopt;
+  if (!ConvertsAsBlocks(blocks, clientWidth, clientHeight)) return std::nullopt;
   return blocks;
 }
 
-bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
-  std::size_t bytes = 0;
+std::optional<BlockLayout> BlocksOf(const headless::Presented& image) {
+  return BlocksOf(image.dest, image.clientWidth, image.clientHeight);
+}
+
+bool EncoderSink::Begin(int frame, int clientWidth, int clientHeight, const AudioTrack& audio) {
   if (pid_ < 0) {
     startFrame_ = wholeRun_ ? 0 : frame;
-    if (!Start(image.clientWidth, image.clientHeight)) return false;
+    if (!Start(clientWidth, clientHeight)) return false;
     if (wholeRun_) {
       // The client area before the first present: the window's black background.
-      const std::vector<std::uint8_t> black(image.rgb.size(), 0);
+      const std::vector<std::uint8_t> black(static_cast<std::size_t>(width_) * height_ * 3, 0);
+      std::size_t bytes = 0;
       const std::uint8_t* data = Encoded(format_, black, width_, height_, std::nullopt, yuv_, bytes);
-      if (!Send(videoFd_, data, bytes)) return FailStopped();
-      ++framesWritten_;
+      if (!SendFrame(data, bytes)) return false;
     }
   }
-  if (image.clientWidth != width_ || image.clientHeight != height_)
-    return Fail("the client area changed size during the run");
+  if (clientWidth != width_ || clientHeight != height_) return Fail("the client area changed size during the run");
   // The sound up to the end of this frame's refresh goes before its
   // pictures: ffmpeg opens its inputs one after the other and, having read
   // the first frame, waits for more than one refresh of sound before it
   // reads pictures again, while a frame larger than the video pipe waits
   // for it to read them.
   if (!WriteAudio(audio, static_cast<std::uint64_t>(frame + 1 - startFrame_) * SamplesPerRefresh)) return FailStopped();
-  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, BlocksOf(image), yuv_, bytes);
+  return true;
+}
+
+bool EncoderSink::SendFrame(const std::uint8_t* data, std::size_t bytes) {
   if (!Send(videoFd_, data, bytes)) return FailStopped();
   ++framesWritten_;
   return true;
+}
+
+bool EncoderSink::TakePresent(int frame, const Present& present, const AudioTrack& audio) {
+  const std::optional<BlockLayout> blocks =
+      FormatFor(options_) == FrameFormat::Yuv420 ? BlocksOf(present.dest, present.clientWidth, present.clientHeight)
+                                                 : std::nullopt;
+  if (!blocks || !TakesBackBuffer(present.picture, *blocks) || !BackBufferIsQuicker(blocks->multiple))
+    return Frame(frame, present.Client(), audio);
+  if (!Begin(frame, present.clientWidth, present.clientHeight, audio)) return false;
+  BackBufferToYuv420(present.picture, width_, height_, *blocks, yuv_.data());
+  return SendFrame(yuv_.data(), yuv_.size());
+}
+
+bool EncoderSink::Frame(int frame, const headless::Presented& image, const AudioTrack& audio) {
+  if (!Begin(frame, image.clientWidth, image.clientHeight, audio)) return false;
+  std::size_t bytes = 0;
+  const std::uint8_t* data = Encoded(format_, image.rgb, width_, height_, BlocksOf(image), yuv_, bytes);
+  return SendFrame(data, bytes);
 }
 
 void EncoderSink::Reap(bool kill) {

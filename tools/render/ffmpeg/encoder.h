@@ -27,6 +27,7 @@ std::pair<int, int> EncodedSize(const Options& options, int width, int height);
 // can be made from one pixel a block (BlocksToYuv420); none when the frame
 // is stretched by another factor (--screen, --fullscreen) or its blocks
 // would share a chroma sample (an odd multiple or place).
+std::optional<BlockLayout> BlocksOf(host::Rect dest, int clientWidth, int clientHeight);
 std::optional<BlockLayout> BlocksOf(const headless::Presented& image);
 
 // ffmpeg's whole command line for `options`' output: video frames of
@@ -72,6 +73,9 @@ class EncoderSink : public FrameSink {
   // Claims the output (see ClaimOutput) before any work.
   Claim ClaimOutput(std::string& error);
 
+  // A 4:2:0 frame of blocks is converted from the back buffer, its client
+  // image not painted; every other frame goes to Frame.
+  bool TakePresent(int frame, const Present& present, const AudioTrack& audio) override;
   bool Frame(int frame, const headless::Presented& image, const AudioTrack& audio) override;
   bool Finish(int lastFrame, const AudioTrack& audio) override;
   void Discard() override;
@@ -85,6 +89,10 @@ class EncoderSink : public FrameSink {
 
  private:
   bool Start(int width, int height);
+  // Before a frame's pictures: the encoder started (and the black client
+  // before a whole run) at the first, the size checked, the frame's sound.
+  bool Begin(int frame, int clientWidth, int clientHeight, const AudioTrack& audio);
+  bool SendFrame(const std::uint8_t* data, std::size_t bytes);
   bool WriteAudio(const AudioTrack& audio, std::uint64_t untilFrame);
   bool Fail(const std::string& what);
   // Fails once ffmpeg has stopped taking data, with what it said.
