@@ -1,8 +1,9 @@
 // The recorder's share, and the whole run against ffmpeg alone.
 //
 // The colour conversion of one client frame (640 x 400, and 3840 x 2160 as
-// --upscale makes it): from one pixel a block, as the recorder converts
-// these frames, and the general conversion's vector and scalar loops and
+// --upscale makes it): from one pixel a block of the back buffer at both
+// depths, as the recorder converts these frames, the same from the client
+// image, and the general conversion's vector and scalar loops and
 // the plain twin, beside a memset of its output bytes, the floor it is
 // measured against.
 // Then the whole run to the default .mp4 through the recorder, and ffmpeg
@@ -123,6 +124,66 @@ void BM_BlocksToYuv420(benchmark::State& state) {
   if (loops == render::BlockLoops::Widest) state.SetLabel(render::WidestBlockLoops());
 }
 BENCHMARK(BM_BlocksToYuv420)->ArgNames({"4k", "portable"})->Args({0, 0})->Args({0, 1})->Args({1, 0})->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+// The back buffer of that present (the bars at 1322) as the host was handed
+// it, at depth 16 or 32, and where the client area shows it.
+struct BackFrame {
+  std::vector<std::uint8_t> pixels;
+  host::Picture picture{};
+  host::Rect dest{};
+  int clientWidth = 0, clientHeight = 0;
+};
+const BackFrame& RunBackBuffer(bool upscaled, int depth) {
+  static BackFrame frames[2][2];
+  BackFrame& frame = frames[upscaled][depth == 16];
+  if (!frame.pixels.empty()) return frame;
+  struct Keep : NullSink {
+    BackFrame* into;
+    bool TakePresent(int, const render::Present& present, const render::AudioTrack&) override {
+      const host::Picture& p = present.picture;
+      into->pixels.assign(static_cast<const std::uint8_t*>(p.pixels),
+                          static_cast<const std::uint8_t*>(p.pixels) + static_cast<std::size_t>(p.pitch) * p.height);
+      into->picture = host::Picture{into->pixels.data(), p.width, p.height, p.pitch, p.bitsPerPixel};
+      into->dest = present.dest;
+      into->clientWidth = present.clientWidth;
+      into->clientHeight = present.clientHeight;
+      return true;
+    }
+  } keep;
+  keep.into = &frame;
+  harness::ResetProgram({});
+  render::Options options;
+  options.mode = render::Mode::All;
+  options.depth = depth;
+  options.frames = render::FrameList::Range(1322, 1322);
+  if (upscaled) options.upscale = render::UpscaleInto(3840, 2160);
+  render::Record(options, keep, nullptr, {}, {});
+  return frame;
+}
+
+// What the recorder runs on those frames now: the same blocks read from the
+// back buffer (128,000 bytes at depth 16, 256,000 at 32), no client image.
+void BM_BackBufferToYuv420(benchmark::State& state) {
+  const BackFrame& frame = RunBackBuffer(state.range(0) != 0, state.range(1) != 0 ? 16 : 32);
+  const render::BlockLoops loops = state.range(2) == 0 ? render::BlockLoops::Widest : render::BlockLoops::Portable;
+  const std::optional<render::BlockLayout> layout = render::BlocksOf(frame.dest, frame.clientWidth, frame.clientHeight);
+  if (!layout || !render::TakesBackBuffer(frame.picture, *layout)) {
+    state.SkipWithError("the frame is not made of blocks");
+    return;
+  }
+  std::vector<std::uint8_t> yuv(render::Yuv420Bytes(frame.clientWidth, frame.clientHeight));
+  for (auto _ : state) {
+    render::BackBufferToYuv420(frame.picture, frame.clientWidth, frame.clientHeight, *layout, yuv.data(), loops);
+    benchmark::DoNotOptimize(yuv.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * yuv.size()));
+  if (loops == render::BlockLoops::Widest) state.SetLabel(render::WidestBlockLoops());
+}
+BENCHMARK(BM_BackBufferToYuv420)
+    ->ArgNames({"4k", "depth16", "portable"})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 // The plain twin the tests compare it with: the recorder's first conversion.

@@ -235,15 +235,20 @@ bool HasAvx512() {
 // Byte permutes of 16 blocks of 2 x 2 (96 bytes of a row: block i's first
 // pixel at 6 i) and of the results. Each 32-bit lane of a source gets its
 // pixel as (r, g, b, g); a result's sample is byte 2 of its lane.
+// The same results from 32 back-buffer pixels at 16 bits, pixel p of them in
+// register p % 4 / 2, lane p / 4 * 2 + p % 2 (as they lie in 64-bit words).
 struct Permutes {
-  alignas(64) std::uint8_t rgbg[64], luma[64], chroma[64];
+  alignas(64) std::uint8_t rgbg[64], luma[64], chroma[64], luma565[64], chroma565[64];
   Permutes() {
+    const auto at565 = [](int p) { return (p % 4 / 2) * 64 + (p / 4 * 2 + p % 2) * 4 + 2; };
     for (int j = 0; j < 64; ++j) {
       const int i = j / 4, component = j % 4 == 3 ? 1 : j % 4;  // lane, and what goes in its byte
       rgbg[j] = static_cast<std::uint8_t>(6 * i + component);
       const int pixel = j / 2;  // each luma sample twice, from two registers of 16
       luma[j] = static_cast<std::uint8_t>((pixel / 16) * 64 + (pixel % 16) * 4 + 2);
       chroma[j] = static_cast<std::uint8_t>(((j % 32) / 16) * 64 + (j % 16) * 4 + 2);
+      luma565[j] = static_cast<std::uint8_t>(at565(pixel));
+      chroma565[j] = static_cast<std::uint8_t>(at565(j % 32));
     }
   }
 };
@@ -278,14 +283,13 @@ inline __mmask64 FirstBytes(int n) { return n <= 0 ? 0 : n >= 64 ? ~__mmask64{0}
   Sums16(_mm512_permutex2var_epi8(low, _mm512_load_si512(k.rgbg), high), y, u, v);
 }
 
-// The back buffer's 5-6-5 fields widened as host::From565 widens them, for
-// byte permutes: entry i of `five` is field i & 31 (the index's sixth bit
-// is another field's), of `six` field i.
+// The back buffer's 5-6-5 fields widened as host::From565 widens them, as
+// one byte permute's 128 entries: a 5-bit field's from 0, a 6-bit one's from 64.
 struct Widen565 {
-  alignas(64) std::uint8_t five[64], six[64];
+  alignas(64) std::uint8_t five[64] = {}, six[64];
   Widen565() {
     for (int i = 0; i < 64; ++i) {
-      five[i] = static_cast<std::uint8_t>(host::From565(static_cast<std::uint16_t>((i & 31) << 11)) >> 16);
+      if (i < 32) five[i] = static_cast<std::uint8_t>(host::From565(static_cast<std::uint16_t>(i << 11)) >> 16);
       six[i] = static_cast<std::uint8_t>(host::From565(static_cast<std::uint16_t>(i << 5)) >> 8);
     }
   }
@@ -294,9 +298,17 @@ struct Widen565 {
 // The first `n` (0 .. 16) of 16 back-buffer pixels from `p` as (r, g, b, g)
 // lanes, the rest zero. A 5-6-5 pixel, zero-extended into its lane, has
 // its fields' bits picked into the lane's bytes (red from bit 11, green
-// from bit 5 twice, blue from bit 0; the bits above a field are ignored or
-// zero), each then widened by a byte permute; a 0x00RRGGBB one is one
-// shuffle of its bytes.
+// from bit 5 twice, blue from bit 0), the bits above each field cleared and
+// green's table chosen, then widened by one byte permute; a 0x00RRGGBB one
+// is one shuffle of its bytes.
+// Lanes of (r, g, b, g) from lanes whose bytes hold those 5-6-5 fields'
+// bits at their bottom: (bits & fields) | tables, then one byte permute.
+[[YUV_AVX512_TARGET]] inline __m512i Widened565(__m512i bits, const Widen565& widen) {
+  const __m512i index =
+      _mm512_ternarylogic_epi32(bits, _mm512_set1_epi32(0x3F1F3F1F), _mm512_set1_epi32(0x40004000), 0xEA);
+  return _mm512_permutex2var_epi8(_mm512_load_si512(widen.five), index, _mm512_load_si512(widen.six));
+}
+
 template <From F>
 [[YUV_AVX512_TARGET]] inline __m512i PictureRgbg(const std::uint8_t* p, int n, const Widen565& widen) {
   const __mmask16 lanes = static_cast<__mmask16>(FirstBytes(n));
@@ -305,9 +317,7 @@ template <From F>
                                _mm512_set4_epi32(0x0D0C0D0E, 0x0908090A, 0x05040506, 0x01000102));
   } else {
     const __m512i v = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(_mm512_maskz_loadu_epi16(lanes, p)));
-    const __m512i fields = _mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2520252B0500050B), v);
-    const __m512i redBlue = _mm512_permutexvar_epi8(fields, _mm512_load_si512(widen.five));
-    return _mm512_mask_permutexvar_epi8(redBlue, 0xAAAAAAAAAAAAAAAAull, fields, _mm512_load_si512(widen.six));
+    return Widened565(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x2520252B0500050B), v), widen);
   }
 }
 
@@ -353,12 +363,20 @@ template <From F>
                                                 std::uint8_t* y0, std::uint8_t* y1, std::uint8_t* u, std::uint8_t* v) {
   static const Permutes k;
   constexpr int bytes = F == From::Picture32 ? 4 : 2;
-  const __m512i luma = _mm512_load_si512(k.luma), chroma = _mm512_load_si512(k.chroma);
+  const __m512i luma = _mm512_load_si512(F == From::Picture16 ? k.luma565 : k.luma);
+  const __m512i chroma = _mm512_load_si512(F == From::Picture16 ? k.chroma565 : k.chroma);
   for (int c = 0; c < columns; c += 32) {
     const int n = columns - c;
     __m512i ya, ua, va, yb, ub, vb;
-    Sums16(PictureRgbg<F>(p + bytes * c, n, widen), ya, ua, va);
-    Sums16(PictureRgbg<F>(p + bytes * (c + 16), n - 16, widen), yb, ub, vb);
+    if constexpr (F == From::Picture16) {
+      // One load of 32 pixels; each of two picks takes two pixels of every 64-bit word.
+      const __m512i raw = _mm512_maskz_loadu_epi16(static_cast<__mmask32>(FirstBytes(n)), p + bytes * c);
+      Sums16(Widened565(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x1510151B0500050B), raw), widen), ya, ua, va);
+      Sums16(Widened565(_mm512_multishift_epi64_epi8(_mm512_set1_epi64(0x3530353B2520252B), raw), widen), yb, ub, vb);
+    } else {
+      Sums16(PictureRgbg<F>(p + bytes * c, n, widen), ya, ua, va);
+      Sums16(PictureRgbg<F>(p + bytes * (c + 16), n - 16, widen), yb, ub, vb);
+    }
     const __m512i ys = _mm512_permutex2var_epi8(ya, luma, yb);
     const __m512i us = _mm512_permutex2var_epi8(ua, chroma, ub), vs = _mm512_permutex2var_epi8(va, chroma, vb);
     if (n >= 32) {
