@@ -225,7 +225,28 @@ void BM_MemsetOfToYuv420Output(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetOfToYuv420Output)->ArgNames({"4k"})->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// The recorder's own share (arg 1: its frames painted at 3840 x 2160).
+// Converts each frame to 4:2:0 as the encoder does (from the back buffer
+// where the frame is made of blocks, else from its client image) and keeps nothing.
+class ConvertingSink : public NullSink {
+ public:
+  bool TakePresent(int, const render::Present& present, const render::AudioTrack&) override {
+    yuv_.resize(render::Yuv420Bytes(present.clientWidth, present.clientHeight));
+    const std::optional<render::BlockLayout> blocks =
+        render::BlocksOf(present.dest, present.clientWidth, present.clientHeight);
+    if (blocks && render::TakesBackBuffer(present.picture, *blocks) && render::BackBufferIsQuicker(blocks->multiple))
+      render::BackBufferToYuv420(present.picture, present.clientWidth, present.clientHeight, *blocks, yuv_.data());
+    else
+      render::ToYuv420(present.Client().rgb.data(), present.clientWidth, present.clientHeight, yuv_.data());
+    benchmark::DoNotOptimize(yuv_.data());
+    return true;
+  }
+
+ private:
+  std::vector<std::uint8_t> yuv_;
+};
+
+// The recorder's own share: the run, its music and the conversion of its
+// frames, into a sink that keeps nothing (arg 1: at 3840 x 2160).
 void BM_WholeRunProgramShare(benchmark::State& state) {
   MusicHere music;
   for (auto _ : state) {
@@ -233,7 +254,7 @@ void BM_WholeRunProgramShare(benchmark::State& state) {
     render::Options options;
     options.mode = render::Mode::All;
     if (state.range(0) != 0) options.upscale = render::UpscaleInto(3840, 2160);
-    NullSink sink;
+    ConvertingSink sink;
     render::AudioTrack audio;
     const auto start = std::chrono::steady_clock::now();
     const render::RecordOutcome outcome = render::Record(options, sink, &audio, {}, {});
