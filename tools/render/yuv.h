@@ -62,7 +62,8 @@ bool BackBufferIsQuicker(int multiple);
 // buffer, 5-6-5 or 0x00RRGGBB, as a host is handed it) in that layout, made
 // from the picture itself: each pixel widened to RGB as the hosts' stretch
 // widens it (host::From565, the low 24 bits), so the client image need not
-// be painted. A fifth to a third of the bytes to read.
+// be painted, and a third (depth 16) or two thirds (32) of the bytes that
+// BlocksToYuv420 reads of it are read.
 void BackBufferToYuv420(const host::Picture& picture, int width, int height, const BlockLayout& layout,
                         std::uint8_t* yuv, BlockLoops loops = BlockLoops::Widest);
 
