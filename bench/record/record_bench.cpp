@@ -91,7 +91,7 @@ const headless::Presented& RunFrame(bool upscaled) {
 
 void BM_ToYuv420(benchmark::State& state) {
   const headless::Presented& frame = RunFrame(state.range(0) != 0);
-  const Loops loops = state.range(1) == 0 ? Loops::Vector : Loops::Scalar;
+  const render::Loops loops = state.range(1) == 0 ? render::Loops::Vector : render::Loops::Scalar;
   std::vector<std::uint8_t> yuv(render::Yuv420Bytes(frame.clientWidth, frame.clientHeight));
   for (auto _ : state) {
     render::ToYuv420(frame.rgb.data(), frame.clientWidth, frame.clientHeight, yuv.data(), loops);

@@ -210,7 +210,7 @@ TEST(RecorderInProcess, VideoFramesAreBt709InLimitedRangeWithOddEdgesPaddedBlack
   for (const auto& c : colours) {
     std::vector<std::uint8_t> rgb;
     for (int i = 0; i < 4; ++i) rgb.insert(rgb.end(), {c.r, c.g, c.b});
-    for (Loops loops : {Loops::Vector, Loops::Scalar}) {
+    for (render::Loops loops : {render::Loops::Vector, render::Loops::Scalar}) {
       std::vector<std::uint8_t> yuv(render::Yuv420Bytes(2, 2));
       render::ToYuv420(rgb.data(), 2, 2, yuv.data(), loops);
       ASSERT_EQ(yuv.size(), 6u);
@@ -242,13 +242,13 @@ void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int
   std::vector<std::uint8_t> expected;
   plain::ToYuv420(rgb, width, height, expected);
   if (plainOut != nullptr) *plainOut = expected;
-  for (Loops loops : {Loops::Vector, Loops::Scalar}) {
+  for (render::Loops loops : {render::Loops::Vector, render::Loops::Scalar}) {
     // Filled with a value no sample takes, so that a byte left unwritten shows.
     std::vector<std::uint8_t> yuv(render::Yuv420Bytes(width, height), 7);
     render::ToYuv420(rgb.data(), width, height, yuv.data(), loops);
     ASSERT_EQ(yuv.size(), expected.size()) << what;
     const auto [got, want] = std::mismatch(yuv.begin(), yuv.end(), expected.begin());
-    ASSERT_TRUE(got == yuv.end()) << what << (loops == Loops::Vector ? " (vector)" : " (scalar)") << ": byte "
+    ASSERT_TRUE(got == yuv.end()) << what << (loops == render::Loops::Vector ? " (vector)" : " (scalar)") << ": byte "
                                   << (got - yuv.begin()) << " is " << int{*got} << ", not " << int{*want};
   }
   // 4:4:4 of the frame is 4:2:0 of the frame doubled, every pixel a 2 x 2

@@ -11,6 +11,10 @@
 
 namespace render {
 
+// Which loops the general conversion runs: the vector ones (the scalar ones
+// where the target has no SSE2) or the scalar ones, for the tests to compare.
+enum class Loops { Vector, Scalar };
+
 // Bytes of a 4:2:0 frame of width x height, an odd size padded to even.
 std::size_t Yuv420Bytes(int width, int height);
 

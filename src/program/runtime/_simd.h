@@ -8,11 +8,6 @@
 
 #include "platform/simd.h"
 
-// Which loops the recorder's colour conversion runs: the vector ones (the
-// scalar ones where the target has no SSE2) or the scalar ones, for the
-// tests to compare.
-enum class Loops { Vector, Scalar };
-
 #if DEMO_HAVE_SSE2
 // Eight pixels' 8-bit components, one in each 16-bit lane, packed as
 // RGBToColor packs them at 16 bits: (r >> 3) << 11 | (g >> 2) << 5 | b >> 3.
