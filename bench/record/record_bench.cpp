@@ -66,6 +66,18 @@ void Report(benchmark::State& state, double runSeconds, double seconds) {
   state.SetIterationTime(seconds);
 }
 
+// Records present 1322 of the whole run (the bars) into `sink`, at 640 x 400
+// or upscaled to 3840 x 2160, at `depth`.
+void RecordBarsFrame(render::FrameSink& sink, bool upscaled, int depth) {
+  harness::ResetProgram({});
+  render::Options options;
+  options.mode = render::Mode::All;
+  options.depth = depth;
+  options.frames = render::FrameList::Range(1322, 1322);
+  if (upscaled) options.upscale = render::UpscaleInto(3840, 2160);
+  render::Record(options, sink, nullptr, {}, {});
+}
+
 // A client frame of the run: the bars at present 1322 (--upscale: the same
 // at 10x in 3840 x 2160).
 const headless::Presented& RunFrame(bool upscaled) {
@@ -80,12 +92,7 @@ const headless::Presented& RunFrame(bool upscaled) {
     }
   } keep;
   keep.into = &frame;
-  harness::ResetProgram({});
-  render::Options options;
-  options.mode = render::Mode::All;
-  options.frames = render::FrameList::Range(1322, 1322);
-  if (upscaled) options.upscale = render::UpscaleInto(3840, 2160);
-  render::Record(options, keep, nullptr, {}, {});
+  RecordBarsFrame(keep, upscaled, 32);
   return frame;
 }
 
@@ -152,13 +159,7 @@ const BackFrame& RunBackBuffer(bool upscaled, int depth) {
     }
   } keep;
   keep.into = &frame;
-  harness::ResetProgram({});
-  render::Options options;
-  options.mode = render::Mode::All;
-  options.depth = depth;
-  options.frames = render::FrameList::Range(1322, 1322);
-  if (upscaled) options.upscale = render::UpscaleInto(3840, 2160);
-  render::Record(options, keep, nullptr, {}, {});
+  RecordBarsFrame(keep, upscaled, depth);
   return frame;
 }
 

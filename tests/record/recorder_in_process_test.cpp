@@ -272,16 +272,24 @@ void ExpectConversionsEqual(const std::vector<std::uint8_t>& rgb, int width, int
   }
 }
 
-// Edge colours in every place of a vector block: each of the 4096 colours
-// with components 0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255 mixed
-// in 2 x 2 blocks, at widths that end on, before and after a 32-pixel
-// block, and odd heights.
-TEST(RecorderInProcess, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
+// Every mix of components 0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254 and
+// 255 (1728 colours, 3 bytes each): the ends and the middle of a byte, and
+// the values next to the limits of the video range.
+std::vector<std::uint8_t> EdgePalette() {
   const std::uint8_t levels[] = {0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255};
   std::vector<std::uint8_t> palette;
   for (std::uint8_t r : levels)
     for (std::uint8_t g : levels)
       for (std::uint8_t b : levels) palette.insert(palette.end(), {r, g, b});
+  return palette;
+}
+
+// Edge colours in every place of a vector block: each of the 1728 colours
+// with components 0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255 mixed
+// in 2 x 2 blocks, at widths that end on, before and after a 32-pixel
+// block, and odd heights.
+TEST(RecorderInProcess, TheFastConversionGivesThePlainOnesBytesOnEdgeColoursAndSizes) {
+  const std::vector<std::uint8_t> palette = EdgePalette();
   const std::size_t colours = palette.size() / 3;
   for (const auto& [width, height] : std::vector<std::pair<int, int>>{
            {1, 1}, {2, 2}, {31, 3}, {32, 2}, {33, 5}, {63, 7}, {64, 64}, {65, 9}, {97, 33}, {640, 401}}) {
@@ -319,11 +327,7 @@ void ExpectBlocksEqual(const std::vector<std::uint8_t>& rgb, int width, int heig
 // without black bands, at widths that end on, before and after a vector's
 // 16 and 32 blocks.
 TEST(RecorderInProcess, BlocksConvertToThePlainConversionsBytesOnEdgeColours) {
-  const std::uint8_t levels[] = {0, 1, 2, 15, 16, 127, 128, 129, 200, 253, 254, 255};
-  std::vector<std::uint8_t> palette;
-  for (std::uint8_t r : levels)
-    for (std::uint8_t g : levels)
-      for (std::uint8_t b : levels) palette.insert(palette.end(), {r, g, b});
+  const std::vector<std::uint8_t> palette = EdgePalette();
   const std::size_t colours = palette.size() / 3;
   const struct {
     int width, height;
