@@ -21,7 +21,7 @@
 #   geometry DISPLAY WINDOW, outer, wait_geometry DISPLAY WINDOW "X Y W H" [SECONDS]
 #   shot DISPLAY FILE, shots DISPLAY FILE...
 #   check_picture WHAT SHOT... -- MATCH [ARGS...]
-# Each is described where it is defined.
+# The comment above each function says what it takes and does.
 
 # begin_work NAME: a fresh folder `work` (/tmp/NAME.XXXXXX) for logs and an
 # array `started` of processes; on exit the commands given to on_exit run,
