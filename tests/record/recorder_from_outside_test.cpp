@@ -134,7 +134,14 @@ class RecorderFromOutside : public testing::Test {
     for (const auto& e : fs::directory_iterator("/proc")) {
       const std::string name = e.path().filename().string();
       if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(c) != 0; })) continue;
-      std::string command = ReadText(e.path() / "cmdline");
+      // A process that ends while its command line is read makes the read
+      // fail (ESRCH): it is not running.
+      std::string command;
+      try {
+        command = ReadText(e.path() / "cmdline");
+      } catch (const std::ios_base::failure&) {
+        continue;
+      }
       std::replace(command.begin(), command.end(), '\0', ' ');
       if (Contains(command, "ffmpeg") && Contains(command, dir_.string())) return true;
     }
